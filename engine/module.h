@@ -1,0 +1,26 @@
+// The module object: instance handle and the lock count that decides when
+// the DLL may be unloaded. Every object the engine creates holds one lock.
+#ifndef VEXA_ENGINE_MODULE_H
+#define VEXA_ENGINE_MODULE_H
+
+#include <windows.h>
+
+namespace vexa::engine {
+
+HINSTANCE ModuleInstance();
+void LockModule();
+void UnlockModule();
+
+// A member of every engine object: takes the module lock on construction and
+// gives it back on destruction.
+class ModuleLock {
+ public:
+  ModuleLock() { LockModule(); }
+  ~ModuleLock() { UnlockModule(); }
+  ModuleLock(const ModuleLock&) = delete;
+  ModuleLock& operator=(const ModuleLock&) = delete;
+};
+
+}  // namespace vexa::engine
+
+#endif

@@ -1,0 +1,36 @@
+// Making report items: every finding of the engine becomes one of these.
+// Each Make* returns a new, complete item holding one reference that the
+// caller owns, or null when memory ran out.
+#ifndef VEXA_ENGINE_REPORT_ITEMS_H
+#define VEXA_ENGINE_REPORT_ITEMS_H
+
+#include "vexa.h"
+
+namespace vexa::engine {
+
+IReportItem* MakeFileItem(const char* filename, const char* trojanName);
+
+struct RegistryFinding {
+  const char* trojanName = "";
+  const char* description = "";
+  const char* key = "";
+  const char* value = "";
+  const char* valueName = "";
+  long root = 0;
+  long subType = 0;
+};
+IReportItem* MakeRegistryItem(const RegistryFinding& finding);
+
+struct IniFinding {
+  const char* iniFileName = "";
+  const char* secName = "";
+  const char* valueName = "";
+  const char* oldValue = "";
+  const char* newValue = "";
+  const char* description = "";
+};
+IReportItem* MakeIniItem(const IniFinding& finding);
+
+}  // namespace vexa::engine
+
+#endif

@@ -1,0 +1,57 @@
+// CScanKernel: the engine object. Its three interfaces share one identity
+// and one reference count; IScanKernel is also its IUnknown.
+//
+// The methods are defined where their work lives:
+//   engine/scan_kernel.cpp   IUnknown, IScanKernel, construction, destruction
+//   scan/scan_file.cpp       IFileScan::ScanFile
+//   scan/folder_walker.cpp   WalkFolder
+//   checks/check_runner.cpp  StartCheck, StopCheck, RunCheck, the worker
+#ifndef VEXA_ENGINE_SCAN_KERNEL_H
+#define VEXA_ENGINE_SCAN_KERNEL_H
+
+#include <windows.h>
+
+#include "vexa.h"
+#include "library/signature_library.h"
+
+namespace vexa::engine {
+
+class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCheck {
+ public:
+  // Class-table creator: makes an instance and queries it for riid.
+  static HRESULT Create(REFIID riid, void** out);
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IScanKernel
+  HRESULT STDMETHODCALLTYPE SetEventSink(IScanEvents* sink) override;
+  HRESULT STDMETHODCALLTYPE GetLibraryInfo(IReportItem** info) override;
+  HRESULT STDMETHODCALLTYPE LoadLibraryFile(const char* path) override;
+  HRESULT STDMETHODCALLTYPE UnloadLibraries() override;
+  HRESULT STDMETHODCALLTYPE SetSignatureProfile(long mode) override;
+
+  // IFileScan
+  HRESULT STDMETHODCALLTYPE ScanFile(const char* path, long* infected, IReportItem** item) override;
+
+  // ISystemCheck
+  HRESULT STDMETHODCALLTYPE StartCheck(long mode) override;
+  HRESULT STDMETHODCALLTYPE StopCheck() override;
+
+  // The profile the binary matcher searches for this object.
+  library::ProfileId ActiveProfile() const { return activeProfile_; }
+
+ private:
+  CScanKernel();
+  ~CScanKernel();
+
+  volatile LONG refCount_ = 0;
+  library::ProfileId activeProfile_ = library::ProfileId::Full;
+  // The system-check runner's state and helpers are added by the runner.
+};
+
+}  // namespace vexa::engine
+
+#endif

@@ -1,0 +1,37 @@
+#include "platform/mbcs_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa::text {
+namespace {
+
+const CodePage kGbk = CodePage::Gbk();
+// "\xD5\x5C" and "\xB1\x2E": GBK characters whose trail bytes are '\\' and '.';
+// "\xC4\x41" has the trail byte 'A'.
+
+TEST(MbcsTextTest, CasingChangesOnlySingleByteLetters) {
+  EXPECT_EQ(Upper("c:\\a\xC4\x61z", kGbk), "C:\\A\xC4\x61Z");
+  EXPECT_EQ(Lower("C:\\A\xC4\x41Z", kGbk), "c:\\a\xC4\x41z");
+  EXPECT_EQ(Upper("\xC4", kGbk), "\xC4");  // a lone lead byte at the end
+  EXPECT_EQ(Upper("a\xC4\x61", CodePage::SingleByte()), "A\xC4\x41");
+}
+
+TEST(MbcsTextTest, CharacterSearchSkipsTrailBytes) {
+  const std::string path = "C:\\X\xD5\x5C\xB1\x2E";
+  EXPECT_EQ(FindLastChar(path, '\\', kGbk), 2u);
+  EXPECT_EQ(FindLastChar(path, '.', kGbk), std::string_view::npos);
+  EXPECT_EQ(FindFirstChar("A.B.C", '.', kGbk), 1u);
+  EXPECT_EQ(FindLastChar("A.B.C", '.', kGbk), 3u);
+  EXPECT_EQ(FindLastChar(path, '\\', CodePage::SingleByte()), 5u);
+}
+
+TEST(MbcsTextTest, TextSearchMatchesOnlyAtCharacterBoundaries) {
+  EXPECT_EQ(FindText("\xC4\x41\x42", "AB", kGbk), std::string_view::npos);
+  EXPECT_EQ(FindText("\xC4\x41" "AB", "AB", kGbk), 2u);
+  EXPECT_EQ(FindText("abc", "", kGbk), 0u);
+  EXPECT_TRUE(ContainsText("C:\\COOKIES\\U@X[1].TXT", "\\COOKIE", kGbk));
+  EXPECT_FALSE(ContainsText("ab", "abc", kGbk));
+}
+
+}  // namespace
+}  // namespace vexa::text
