@@ -7,3 +7,7 @@ HRESULT STDMETHODCALLTYPE CScanKernel::StartCheck(long) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CScanKernel::StopCheck() { return E_NOTIMPL; }
 
 }  // namespace vexa::engine
+
+namespace vexa::engine {
+void CScanKernel::ShutdownCheck() {}
+}  // namespace vexa::engine

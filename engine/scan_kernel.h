@@ -43,13 +43,21 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   // The profile the binary matcher searches for this object.
   library::ProfileId ActiveProfile() const { return activeProfile_; }
 
+  // Directory walker (runs on the check worker).
+  enum class WalkResult { Completed, Stopped };
+  WalkResult WalkFolder(const char* folder, bool recurse);
+
  private:
   CScanKernel();
   ~CScanKernel();
 
   volatile LONG refCount_ = 0;
   library::ProfileId activeProfile_ = library::ProfileId::Full;
-  // The system-check runner's state and helpers are added by the runner.
+  // Called first by the destructor: the engine object outlives its worker.
+  void ShutdownCheck();
+
+  // --- system-check runner state (owned by checks/check_runner.cpp) ---
+  // --- end of runner state ---
 };
 
 }  // namespace vexa::engine
