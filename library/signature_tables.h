@@ -1,0 +1,188 @@
+// The five signature tables of a profile and the two profiles.
+//
+// Every table refers to entries in place in the loaded file buffers and keeps
+// each key once: inserting an element whose key is present changes nothing
+// (the entry first inserted stays). Insert, Freeze and RemoveEntriesIn are
+// the loader's; the matcher reads the const side only, and only while no
+// load or unload runs (SignatureLibrary's ProfileReader holds them off).
+//
+// How the matcher's walks map onto the read side:
+//
+// FloatingPatternSet: Find(64 bytes) is the exact lookup. A prefilter (a
+//   bitset over a hash of bytes 0..7 and 56..63 of the key, about 16 bits per
+//   entry, two bits in one 64-bit word) answers most misses with one memory
+//   access, so a window scan costs about the same with 10 or 10^6 entries.
+//
+// SampledFloatingMap / SampledAnchoredMap: Find(key) gives the members of the
+//   group with that SampleKey in file order; empty when the key is absent
+//   (an empty group present under the key looks the same to a scan).
+//
+// AnchoredPatternSet: the walk order is (offset ascending as signed 16-bit,
+//   then the 64 pattern bytes). Offsets() lists the distinct offsets in that
+//   order; within one offset at most one pattern can equal the file's 64
+//   bytes there, so Find(group, fileBytes + offset) answers what walking that
+//   offset's entries would. Walking Offsets() in order and stopping at the
+//   first offset with offset + 64 >= L is the entry walk with its stop rule,
+//   because every entry of a stopped offset fails the same test.
+//
+// ByteRunSet: the walk order is (offset ascending, length ascending, run bytes
+//   lexicographic). Groups() lists the distinct (offset, length) pairs in that
+//   order; within a pair at most one run can equal the file's bytes, so
+//   Find(group, fileBytes + offset) stands for walking the pair's entries.
+//   The entry walk stops at the first entry with offset > L or offset +
+//   length > L; every entry of a pair fails or passes that test alike, so
+//   stopping at the first such pair (computing offset + length without
+//   overflow) reproduces it.
+//
+// InWalkOrder() on both ordered sets lists every entry in walk order, for
+// tools and tests.
+#ifndef VEXA_LIBRARY_SIGNATURE_TABLES_H
+#define VEXA_LIBRARY_SIGNATURE_TABLES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "library/hash_index.h"
+#include "library/library_format.h"
+#include "library/span.h"
+
+namespace vexa::library {
+
+enum class ProfileId : long { Full = 1, Flagged = 2 };
+
+class FloatingPatternSet {
+ public:
+  // The entry whose pattern equals bytes[0..64), or an empty view.
+  PatternEntry Find(const std::uint8_t* bytes) const;
+  std::size_t Size() const { return entries_.size(); }
+
+  // Loader side. Insert answers false when the key was present already.
+  bool Insert(PatternEntry entry);
+  void Freeze();
+  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+  void Clear() noexcept;
+
+ private:
+  bool MayContain(const std::uint8_t* bytes) const;
+  void RebuildPrefilter() noexcept;
+
+  std::vector<PatternEntry> entries_;  // insertion order
+  HashIndex index_;
+  std::vector<std::uint64_t> prefilter_;
+};
+
+template <typename Member>
+class SampledGroupMap {
+ public:
+  // Members of the group keyed by key[0..5), in file order; empty when absent.
+  Span<Member> Find(const std::uint8_t* key) const;
+  bool Contains(const std::uint8_t* key) const;
+  std::size_t Size() const { return groups_.size(); }
+
+  // Loader side: key points at the 5 key bytes in the file buffer, members
+  // are the group's members in file order. False when the key was present.
+  bool Insert(const std::uint8_t* key, const Member* members, std::size_t count);
+  void Freeze() {}
+  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+  void Clear() noexcept;
+
+ private:
+  struct Group {
+    const std::uint8_t* key;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  std::uint32_t FindGroup(const std::uint8_t* key) const;
+
+  std::vector<Group> groups_;
+  std::vector<Member> members_;
+  HashIndex index_;
+};
+
+using SampledFloatingMap = SampledGroupMap<PatternEntry>;
+using SampledAnchoredMap = SampledGroupMap<AnchoredEntry>;
+
+class AnchoredPatternSet {
+ public:
+  struct OffsetGroup {
+    std::int16_t offset;
+    std::uint32_t first;  // range in walk order
+    std::uint32_t count;
+  };
+  // Distinct offsets, ascending.
+  Span<OffsetGroup> Offsets() const { return {offsets_.data(), offsets_.size()}; }
+  // The entry of this offset whose pattern equals bytes[0..64), or empty.
+  AnchoredEntry Find(const OffsetGroup& group, const std::uint8_t* bytes) const;
+  Span<AnchoredEntry> InWalkOrder() const { return {order_.data(), order_.size()}; }
+  std::size_t Size() const { return entries_.size(); }
+
+  bool Insert(AnchoredEntry entry);
+  void Freeze();
+  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+  void Clear() noexcept;
+
+ private:
+  void RebuildOffsets() noexcept;
+
+  std::vector<AnchoredEntry> entries_;  // insertion order
+  HashIndex index_;
+  std::vector<AnchoredEntry> order_;  // walk order, up to the last Freeze
+  std::vector<OffsetGroup> offsets_;
+};
+
+class ByteRunSet {
+ public:
+  struct RunGroup {
+    std::uint32_t offset;
+    std::uint16_t length;
+    std::uint32_t first;  // range in walk order
+    std::uint32_t count;
+  };
+  // Distinct (offset, length) pairs, ascending.
+  Span<RunGroup> Groups() const { return {groups_.data(), groups_.size()}; }
+  // The entry of this pair whose run equals bytes[0..length), or empty.
+  ByteRunEntry Find(const RunGroup& group, const std::uint8_t* bytes) const;
+  Span<ByteRunEntry> InWalkOrder() const { return {order_.data(), order_.size()}; }
+  std::size_t Size() const { return entries_.size(); }
+
+  bool Insert(ByteRunEntry entry);
+  void Freeze();
+  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+  void Clear() noexcept;
+
+ private:
+  void RebuildGroups() noexcept;
+
+  std::vector<ByteRunEntry> entries_;  // insertion order
+  HashIndex index_;
+  std::vector<ByteRunEntry> order_;
+  std::vector<RunGroup> groups_;
+};
+
+// One profile: the five tables a scan consults.
+struct SignatureProfile {
+  SampledFloatingMap sampledFloating;
+  FloatingPatternSet floating;
+  SampledAnchoredMap sampledAnchored;
+  AnchoredPatternSet anchored;
+  ByteRunSet byteRuns;
+
+  // Makes lookups see everything inserted so far; run after each file.
+  void Freeze();
+  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
+  void Clear() noexcept;
+};
+
+// FullProfile receives every entry; FlaggedProfile the entries whose profile
+// flag is non-zero (and the groups with at least one such member).
+struct ProfilePair {
+  SignatureProfile full;
+  SignatureProfile flagged;
+
+  const SignatureProfile& Get(ProfileId id) const { return id == ProfileId::Flagged ? flagged : full; }
+};
+
+}  // namespace vexa::library
+
+#endif
