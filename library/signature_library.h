@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "library/signature_tables.h"
+
 namespace vexa::library {
-
-class SignatureProfile;
-
-enum class ProfileId : long { Full = 1, Flagged = 2 };
 
 struct LibraryInfoValues {
   std::int32_t version = 0;
