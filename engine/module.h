@@ -8,8 +8,11 @@
 namespace vexa::engine {
 
 HINSTANCE ModuleInstance();
+void RecordModuleInstance(HINSTANCE instance);
 void LockModule();
 void UnlockModule();
+// Objects, host-held factories and server locks still alive.
+LONG ModuleLockCount();
 
 // A member of every engine object: takes the module lock on construction and
 // gives it back on destruction.
