@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "platform/ansi_code_page.h"
+#include "platform/unique_handle.h"
+#include "scan/content/content_detectors.h"
+#include "scan/content/dll_rules.h"
+#include "scan/content/version_facts.h"
+#include "scan/content/work_copy.h"
+#include "scan/mapped_file.h"
+
+namespace vexa::scan::content {
+
+bool FindGameStealerDll(const std::string& upperPath, std::string* name) {
+  WIN32_FIND_DATAA found;
+  const platform::UniqueFind lookup(FindFirstFileA(upperPath.c_str(), &found));
+  if (!lookup) return false;
+
+  const text::CodePage& cp = platform::ActiveCodePage();
+  const DllFacts facts = ReadVersionFacts(upperPath.c_str(), cp);
+  const MappedFile file(upperPath.c_str());
+  const WorkCopy copy(file.Data(), file.Size(), LowerExtent::kAllBytes);
+  std::string_view stealer;
+  if (!JudgeDll(upperPath, facts, copy.Bytes(), cp, &stealer)) return false;
+  name->assign(stealer);
+  return true;
+}
+
+}  // namespace vexa::scan::content

@@ -1,0 +1,18 @@
+#include "scan/content/phrase_search.h"
+
+#include "scan/content/work_copy.h"
+
+namespace vexa::scan::content {
+
+bool Phrase::At(std::string_view copy, std::size_t s, std::uint32_t window, Rest rest) const {
+  if (window != head_) return false;
+  if (s > copy.size() || copy.size() - s < text_.size()) return false;
+  const std::string_view candidate = copy.substr(s, text_.size());
+  if (rest == Rest::kExact) return candidate == text_;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (LowerAscii(candidate[i]) != LowerAscii(text_[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace vexa::scan::content
