@@ -57,6 +57,36 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   void ShutdownCheck();
 
   // --- system-check runner state (owned by checks/check_runner.cpp) ---
+  // The slots below change only under runnerLock_, which is never held
+  // across an event or a wait for the worker. A handle leaves its slot
+  // (std::exchange) before it is closed, so each is closed exactly once.
+  class RunnerLock {
+   public:
+    RunnerLock();
+    ~RunnerLock();
+    RunnerLock(const RunnerLock&) = delete;
+    RunnerLock& operator=(const RunnerLock&) = delete;
+    void Enter();
+    void Leave();
+
+   private:
+    CRITICAL_SECTION section_;
+  };
+  class RunnerGuard;
+
+  static DWORD WINAPI CheckThreadProc(void* engine);
+  DWORD RunCheck();
+  void HandOverWorker();
+  bool StopRequested() const;
+  void CloseEndedCheckLocked();
+
+  RunnerLock runnerLock_;
+  HANDLE workerThread_ = nullptr;  // the running worker; none once it has ended
+  DWORD workerThreadId_ = 0;
+  HANDLE endedWorker_ = nullptr;   // a worker that has given up its slot, not yet joined
+  HANDLE stopEvent_ = nullptr;
+  LONG mode_ = 0;
+  DWORD checkSerial_ = 0;          // tells a waiting StopCheck whether a newer check began
   // --- end of runner state ---
 };
 

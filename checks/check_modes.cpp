@@ -1,0 +1,46 @@
+// The mode table: which steps each check mode runs, in order.
+#include "checks/check_program.h"
+#include "checks/folder_steps.h"
+
+namespace vexa::checks {
+
+namespace {
+
+template <std::size_t N>
+constexpr CheckProgram Program(long mode, StepPacing pacing, const CheckStep (&steps)[N]) {
+  return {mode, pacing, steps, N};
+}
+constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, pacing, nullptr, 0}; }
+
+// Collecting the unknown modules of the running processes, then scanning
+// each (stop test per file), arrives with the process checks.
+constexpr CheckProgram kProcessScan = NoStepsYet(VEXA_CHECK_PROCESSES, StepPacing::Straight);
+
+// Running-process list, the association checks, the startup snapshot and
+// its judgement arrive with their checks; a stop test and a pause come
+// before every step but the first.
+constexpr CheckProgram kSystemConfiguration =
+    NoStepsYet(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause);
+
+constexpr CheckStep kCookieFolderSteps[] = {WalkCookieFolder};
+constexpr CheckProgram kCookieFolder = Program(VEXA_CHECK_COOKIES, StepPacing::Straight, kCookieFolderSteps);
+
+// The four drive and file-system heuristics go in front of the two walks
+// when they arrive; they are not stop-tested.
+constexpr CheckStep kFileSystemSteps[] = {WalkSystemFolder, WalkWindowsFolder};
+constexpr CheckProgram kFileSystemHeuristics =
+    Program(VEXA_CHECK_FILE_SYSTEM, StepPacing::Straight, kFileSystemSteps);
+
+constexpr const CheckProgram* kPrograms[] = {&kProcessScan, &kSystemConfiguration, &kCookieFolder,
+                                             &kFileSystemHeuristics};
+
+}  // namespace
+
+const CheckProgram* FindCheckProgram(long mode) {
+  for (const CheckProgram* program : kPrograms) {
+    if (program->mode == mode) return program;
+  }
+  return nullptr;
+}
+
+}  // namespace vexa::checks
