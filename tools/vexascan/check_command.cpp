@@ -1,0 +1,227 @@
+// vexascan check MODE: a system check on the engine's worker thread, its
+// events printed as they arrive by the sink below.
+#include <cstdio>
+#include <string>
+
+#include "platform/unique_handle.h"
+#include "tools/vexascan/commands.h"
+#include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/interrupt.h"
+#include "tools/vexascan/json_line.h"
+#include "tools/vexascan/report_item_reader.h"
+#include "tools/vexascan/stopwatch.h"
+#include "tools/vexascan/text_encoding.h"
+
+namespace vexa::vexascan {
+
+namespace {
+
+const char* ModeName(int mode) {
+  switch (mode) {
+    case VEXA_CHECK_PROCESSES: return "modules of running processes";
+    case VEXA_CHECK_CONFIGURATION: return "system configuration";
+    case VEXA_CHECK_COOKIES: return "cookies folder";
+    default: return "file-system heuristics and system folders";
+  }
+}
+
+const char* RootName(long root) {
+  switch (static_cast<unsigned long>(root)) {
+    case 0x80000000UL: return "HKEY_CLASSES_ROOT";
+    case 0x80000001UL: return "HKEY_CURRENT_USER";
+    case 0x80000002UL: return "HKEY_LOCAL_MACHINE";
+    case 0x80000003UL: return "HKEY_USERS";
+    case 0x80000005UL: return "HKEY_CURRENT_CONFIG";
+    default: return nullptr;
+  }
+}
+
+std::string ShownValue(const ItemProperty& p) {
+  if (p.text) return *p.text;
+  if (!p.number) return "(not set)";
+  if (p.name == "Root") {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*p.number));
+    const char* name = RootName(*p.number);
+    return name ? std::string(hex) + " (" + name + ")" : hex;
+  }
+  return std::to_string(*p.number);
+}
+
+// The sink is a plain object on the command's stack: the engine takes no
+// reference on it, and it outlives the check because RunCheck clears the
+// sink slot only after the worker has ended. Every event arrives on the
+// worker thread, one at a time; the main thread reads the counts only after
+// OnCheckComplete, whose event orders the two.
+class CheckPrinter final : public IScanEvents {
+ public:
+  CheckPrinter(const Options& options, Terminal& terminal)
+      : options_(options), terminal_(terminal), complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+  HANDLE CompleteEvent() const { return complete_.get(); }
+  long Found() const { return found_; }
+  long Files() const { return files_; }
+  long Locations() const { return locations_; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IScanEvents)) {
+      *out = static_cast<IScanEvents*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Not counted: the object lives on the stack of RunCheck.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  // The item is read here and not kept: the engine releases it on return.
+  HRESULT STDMETHODCALLTYPE OnItemFound(IReportItem* item) override {
+    if (item == nullptr) return S_OK;
+    ++found_;
+    if (options_.quiet) return S_OK;
+    const ItemReport report = ReadItem(item);
+    if (options_.json) {
+      JsonObject properties;
+      for (const ItemProperty& p : report.properties) {
+        if (p.text) properties.Text(p.name, *p.text);
+        else if (p.number) properties.Integer(p.name, *p.number);
+        else properties.Null(p.name);
+      }
+      terminal_.Out(JsonObject()
+                        .Text("event", "found")
+                        .Text("kind", KindName(report.type))
+                        .Object("properties", properties)
+                        .Str());
+      return S_OK;
+    }
+    std::string headline;
+    for (const ItemProperty& p : report.properties)
+      if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
+        headline = *p.text;
+    terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
+                  (headline.empty() ? "" : ": " + headline));
+    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownValue(p));
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE OnScanFile(const char* path) override {
+    ++files_;
+    file_ = path ? AnsiToUtf8(path) : std::string();
+    if (options_.json && !options_.quiet)
+      terminal_.Out(JsonObject().Text("event", "file").Text("path", file_).Str());
+    ShowProgress();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE OnCheckLocation(const char* text) override {
+    ++locations_;
+    location_ = text ? AnsiToUtf8(text) : std::string();
+    file_.clear();
+    if (options_.json && !options_.quiet)
+      terminal_.Out(JsonObject().Text("event", "location").Text("text", location_).Str());
+    ShowProgress();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE OnCheckComplete() override {
+    terminal_.ClearProgress();
+    if (options_.json && !options_.quiet) terminal_.Out(JsonObject().Text("event", "complete").Str());
+    SetEvent(complete_.get());
+    return S_OK;
+  }
+
+ private:
+  void ShowProgress() {
+    if (options_.json || options_.quiet) return;
+    const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
+    terminal_.Progress(head, file_.empty() ? location_ : location_ + "  " + file_);
+  }
+
+  const Options& options_;
+  Terminal& terminal_;
+  platform::UniqueKernelHandle complete_;
+  long found_ = 0;
+  long files_ = 0;
+  long locations_ = 0;
+  std::string location_;
+  std::string file_;
+};
+
+// Waits for OnCheckComplete, dispatching this thread's messages meanwhile.
+// A Ctrl+C stops the check through StopCheck, which itself waits for the
+// worker (and so for its OnCheckComplete). True when the check was stopped.
+bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
+  const HANDLE handles[2] = {complete, InterruptEvent()};
+  for (;;) {
+    const DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return false;
+    if (r == WAIT_OBJECT_0 + 1) {
+      check->StopCheck();
+      return true;
+    }
+    if (r != WAIT_OBJECT_0 + 2) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+void PrintSummary(const Options& options, Terminal& terminal, const CheckPrinter& printer, bool stopped,
+                  double seconds) {
+  if (options.quiet) return;
+  if (options.json) {
+    terminal.Out(JsonObject()
+                     .Text("event", "summary")
+                     .Integer("mode", options.mode)
+                     .Integer("locations", printer.Locations())
+                     .Integer("files", printer.Files())
+                     .Integer("found", printer.Found())
+                     .Seconds("seconds", seconds)
+                     .Boolean("stopped", stopped)
+                     .Str());
+    return;
+  }
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3f s", seconds);
+  terminal.Out("");
+  terminal.Out("----------- CHECK SUMMARY -----------");
+  terminal.Out("Mode: " + std::to_string(options.mode) + " (" + ModeName(options.mode) + ")");
+  terminal.Out("Locations checked: " + std::to_string(printer.Locations()));
+  terminal.Out("Files scanned: " + std::to_string(printer.Files()));
+  terminal.Out("Found: " + std::to_string(printer.Found()));
+  if (stopped) terminal.Out("Stopped: yes (interrupted)");
+  terminal.Out(std::string("Time: ") + time);
+}
+
+}  // namespace
+
+int RunCheck(const Options& options, Terminal& terminal) {
+  std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
+  if (!engine) return kExitError;
+  CheckPrinter printer(options, terminal);
+  engine->Kernel()->SetEventSink(&printer);
+  const Stopwatch clock;
+  const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
+  if (hr != S_OK) {
+    engine->Kernel()->SetEventSink(nullptr);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    terminal.Err(std::string("vexascan: the check could not start (") + code + ")");
+    return kExitError;
+  }
+  const bool stopped = WaitForCheck(engine->SystemCheck(), printer.CompleteEvent());
+  // OnCheckComplete comes just before the worker ends; StopCheck waits for
+  // that end (or answers E_FAIL when it is already over), so no event can
+  // reach the sink after the slot is cleared.
+  engine->SystemCheck()->StopCheck();
+  engine->Kernel()->SetEventSink(nullptr);
+  terminal.ClearProgress();
+  PrintSummary(options, terminal, printer, stopped, clock.Seconds());
+  return printer.Found() > 0 ? kExitFound : kExitClean;
+}
+
+}  // namespace vexa::vexascan

@@ -1,0 +1,193 @@
+#include "tools/vexascan/command_line.h"
+
+#include <string_view>
+
+namespace vexa::vexascan {
+
+namespace {
+
+// Which commands take an option: a mistyped command line is reported rather
+// than half-obeyed.
+enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4 };
+
+struct OptionSpec {
+  const char* long_name;
+  char short_name;
+  bool takes_value;
+  unsigned commands;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"recursive", 'r', false, kScan},
+    {"infected", 'i', false, kScan},
+    {"lib", 0, true, kScan | kCheck | kInfo},
+    {"profile", 0, true, kScan | kCheck},
+    {"json", 0, false, kScan | kCheck | kInfo},
+    {"quiet", 'q', false, kScan | kCheck},
+};
+
+unsigned MaskOf(Command c) {
+  switch (c) {
+    case Command::Scan: return kScan;
+    case Command::Check: return kCheck;
+    case Command::Info: return kInfo;
+    default: return 0;
+  }
+}
+
+const char* NameOf(Command c) {
+  switch (c) {
+    case Command::Scan: return "scan";
+    case Command::Check: return "check";
+    default: return "info";
+  }
+}
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.long_name) return &o;
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char c) {
+  for (const OptionSpec& o : kOptions)
+    if (o.short_name != 0 && o.short_name == c) return &o;
+  return nullptr;
+}
+
+std::string Apply(const OptionSpec& spec, const std::string& value, Options& o) {
+  const std::string_view name = spec.long_name;
+  if (name == "recursive") o.recursive = true;
+  else if (name == "infected") o.infected_only = true;
+  else if (name == "json") o.json = true;
+  else if (name == "quiet") o.quiet = true;
+  else if (name == "lib") {
+    if (value.empty()) return "--lib needs a file name";
+    o.libraries.push_back(value);
+  } else if (name == "profile") {
+    if (value == "full") o.profile = ProfileChoice::Full;
+    else if (value == "flagged") o.profile = ProfileChoice::Flagged;
+    else return "--profile takes 'full' or 'flagged', not '" + value + "'";
+  }
+  return {};
+}
+
+bool ParseMode(const std::string& text, int& mode) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '4') return false;
+  mode = text[0] - '0';
+  return true;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine r;
+  Options& o = r.options;
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      o.command = Command::Help;
+      return r;
+    }
+  }
+  if (args.empty()) {
+    r.error = "no command given";
+    return r;
+  }
+  const std::string& command = args[0];
+  if (command == "--version") {
+    o.command = Command::Version;
+    if (args.size() > 1) r.error = "--version takes no arguments";
+    return r;
+  }
+  if (command == "scan") o.command = Command::Scan;
+  else if (command == "check") o.command = Command::Check;
+  else if (command == "info") o.command = Command::Info;
+  else {
+    r.error = "unknown command '" + command + "'";
+    return r;
+  }
+
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_ended || a.size() < 2 || a[0] != '-') {
+      operands.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_ended = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::string value;
+    bool has_inline_value = false;
+    if (a[1] == '-') {
+      const std::size_t eq = a.find('=');
+      spec = FindLong(std::string_view(a).substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        has_inline_value = true;
+      }
+    } else if (a.size() == 2) {
+      spec = FindShort(a[1]);
+    }
+    if (spec == nullptr) {
+      r.error = "unknown option '" + a + "'";
+      return r;
+    }
+    if ((spec->commands & MaskOf(o.command)) == 0) {
+      r.error = "option '" + a + "' does not apply to '" + NameOf(o.command) + "'";
+      return r;
+    }
+    if (spec->takes_value && !has_inline_value) {
+      if (i + 1 >= args.size()) {
+        r.error = "option '" + a + "' needs a value";
+        return r;
+      }
+      value = args[++i];
+    } else if (!spec->takes_value && has_inline_value) {
+      r.error = "option '--" + std::string(spec->long_name) + "' takes no value";
+      return r;
+    }
+    r.error = Apply(*spec, value, o);
+    if (!r.error.empty()) return r;
+  }
+
+  switch (o.command) {
+    case Command::Scan:
+      if (operands.empty()) r.error = "scan needs at least one file or folder";
+      o.paths = std::move(operands);
+      break;
+    case Command::Check:
+      if (operands.size() != 1 || !ParseMode(operands[0], o.mode))
+        r.error = "check needs one MODE from 1 to 4";
+      break;
+    default:
+      if (!operands.empty()) r.error = "info takes no operands";
+      break;
+  }
+  return r;
+}
+
+const char* UsageText() {
+  return "Usage:\n"
+         "  vexascan scan [options] PATH...   scan files and folders\n"
+         "  vexascan check [options] MODE     run a system check:\n"
+         "      1 running processes' modules, 2 system configuration,\n"
+         "      3 cookies folder, 4 file-system heuristics and system folders\n"
+         "  vexascan info [--lib FILE] [--json]   show the signature library\n"
+         "  vexascan --version | -h | --help\n"
+         "\n"
+         "Options:\n"
+         "  -r, --recursive        scan: enter subfolders\n"
+         "  -i, --infected         scan: print findings only\n"
+         "      --lib FILE         load another signature library (repeatable)\n"
+         "      --profile full|flagged   signature profile to scan with\n"
+         "      --json             one JSON object per line\n"
+         "  -q, --quiet            print nothing but errors; the exit code tells\n"
+         "\n"
+         "Exit code: 0 nothing found, 1 something found, 2 error.\n";
+}
+
+}  // namespace vexa::vexascan

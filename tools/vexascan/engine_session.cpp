@@ -1,0 +1,163 @@
+#include <initguid.h>  // emits the GUIDs of vexa.h, in this file only
+
+#include "tools/vexascan/engine_session.h"
+
+#include <cstdio>
+
+#include "platform/ansi_code_page.h"
+#include "platform/mbcs_text.h"
+#include "tools/vexascan/report_item_reader.h"
+#include "tools/vexascan/terminal.h"
+#include "tools/vexascan/text_encoding.h"
+
+namespace vexa::vexascan {
+
+namespace {
+
+std::string HresultText(HRESULT hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
+  return buf;
+}
+
+// The folder of this program, with its trailing backslash (ANSI).
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  const std::string_view full(path, n);
+  const std::size_t slash = text::FindLastChar(full, '\\', platform::ActiveCodePage());
+  return slash == std::string_view::npos ? std::string() : std::string(full.substr(0, slash + 1));
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<EngineSession> EngineSession::Open(std::string& error) {
+  std::unique_ptr<EngineSession> s(new EngineSession());
+  s->folder_ = ProgramFolder();
+  const std::string dll_path = s->folder_ + "vexa.dll";
+  s->dll_.reset(LoadLibraryA(dll_path.c_str()));
+  if (!s->dll_) {
+    error = "cannot load the engine " + AnsiToUtf8(dll_path) + ": " + ErrorText(GetLastError());
+    return nullptr;
+  }
+  const auto get_class_object = reinterpret_cast<PFN_VEXA_DLLGETCLASSOBJECT>(
+      reinterpret_cast<void (*)()>(GetProcAddress(s->dll_.get(), "DllGetClassObject")));
+  if (get_class_object == nullptr) {
+    error = AnsiToUtf8(dll_path) + " does not export DllGetClassObject";
+    return nullptr;
+  }
+  platform::ComPtr<IClassFactory> factory;
+  HRESULT hr = get_class_object(CLSID_CScanKernel, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+  if (FAILED(hr) || !factory) {
+    error = "the engine has no engine class (" + HresultText(hr) + ")";
+    return nullptr;
+  }
+  hr = factory->CreateInstance(nullptr, IID_IScanKernel, reinterpret_cast<void**>(s->kernel_.put()));
+  if (FAILED(hr) || !s->kernel_) {
+    error = "cannot create the engine object (" + HresultText(hr) + ")";
+    return nullptr;
+  }
+  if (FAILED(s->kernel_->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(s->file_scan_.put()))) ||
+      FAILED(s->kernel_->QueryInterface(IID_ISystemCheck, reinterpret_cast<void**>(s->system_check_.put())))) {
+    error = "the engine object lacks IFileScan or ISystemCheck";
+    return nullptr;
+  }
+  return s;
+}
+
+EngineSession::~EngineSession() {
+  system_check_ = {};
+  file_scan_ = {};
+  kernel_ = {};
+  // vexa.dll stays mapped until the process ends: the default library's
+  // loader thread may still be leaving the DLL's code after its flags said
+  // it was done, and unmapping under it would crash the exit.
+  dll_.release();
+}
+
+bool EngineSession::WaitForDefaultLibrary() {
+  if (!FileExists(folder_ + "trojan.lib")) return false;
+  // The interface shows no "loading" flag, but ScanFile does: while the
+  // default load runs, a scan waits for it (up to 2 s) before it looks at the
+  // file, and with no load running it returns at once. So a scan of a file
+  // that cannot exist returns quickly exactly when the load has ended,
+  // whether it loaded anything or not. Polling GetLibraryInfo's "Total" could
+  // not tell a finished load from one between two blocks, nor ever end for a
+  // library that declares no entries.
+  const std::string probe = folder_ + "?vexascan-load-probe";  // '?' cannot be in a file name
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const ULONGLONG start = GetTickCount64();
+    long infected = 0;
+    platform::ComPtr<IReportItem> item;
+    file_scan_->ScanFile(probe.c_str(), &infected, item.put());
+    if (GetTickCount64() - start < 1500) break;
+  }
+  return true;
+}
+
+bool EngineSession::LoadLibraries(const std::vector<std::string>& files, std::string& error) {
+  for (const std::string& file : files) {
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      error = "cannot load library " + AnsiToUtf8(file) + ": " + ErrorText(GetLastError());
+      return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = "cannot load library " + AnsiToUtf8(file) + ": it is a folder";
+      return false;
+    }
+    if (kernel_->LoadLibraryFile(file.c_str()) != S_OK) {
+      error = "library " + AnsiToUtf8(file) +
+              " added no signatures (unreadable, not a signature library, or already loaded)";
+      return false;
+    }
+  }
+  return true;
+}
+
+void EngineSession::SelectProfile(ProfileChoice profile) {
+  if (profile == ProfileChoice::Full) kernel_->SetSignatureProfile(VEXA_PROFILE_FULL);
+  if (profile == ProfileChoice::Flagged) kernel_->SetSignatureProfile(VEXA_PROFILE_FLAGGED);
+}
+
+bool EngineSession::ReadLibraryInfo(LibraryInfo& info, std::string& error) {
+  platform::ComPtr<IReportItem> item;
+  const HRESULT hr = kernel_->GetLibraryInfo(item.put());
+  if (FAILED(hr) || !item) {
+    error = "cannot read the library information (" + HresultText(hr) + ")";
+    return false;
+  }
+  info.version = ReadProperty(item.get(), "Version").number.value_or(0);
+  info.description = ReadProperty(item.get(), "Description").text.value_or("");
+  info.release_date = ReadProperty(item.get(), "ReleaseDate").text.value_or("");
+  info.total = ReadProperty(item.get(), "Total").number.value_or(0);
+  return true;
+}
+
+std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& terminal) {
+  std::string error;
+  std::unique_ptr<EngineSession> engine = EngineSession::Open(error);
+  if (!engine) {
+    terminal.Err("vexascan: " + error);
+    return nullptr;
+  }
+  // Before any other load: the engine keeps loads from overlapping only by
+  // its two flags, so LoadLibraryFile must not run beside the default load.
+  const bool has_default = engine->WaitForDefaultLibrary();
+  if (!engine->LoadLibraries(options.libraries, error)) {
+    terminal.Err("vexascan: " + error);
+    return nullptr;
+  }
+  if (!has_default && options.libraries.empty() && !options.quiet)
+    terminal.Err("vexascan: warning: no trojan.lib beside vexa.dll and no --lib given: no signatures loaded");
+  engine->SelectProfile(options.profile);
+  return engine;
+}
+
+}  // namespace vexa::vexascan

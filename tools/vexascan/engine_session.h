@@ -1,0 +1,67 @@
+// The engine as this host uses it: vexa.dll loaded from the program's own
+// folder with LoadLibrary, an engine object made through DllGetClassObject
+// (no registration), and its three interfaces.
+#ifndef VEXA_TOOLS_VEXASCAN_ENGINE_SESSION_H
+#define VEXA_TOOLS_VEXASCAN_ENGINE_SESSION_H
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/unique_handle.h"
+#include "tools/vexascan/command_line.h"
+#include "vexa.h"
+
+namespace vexa::vexascan {
+
+struct LibraryInfo {
+  long version = 0;
+  std::string description;   // UTF-8
+  std::string release_date;  // UTF-8
+  long total = 0;
+};
+
+class EngineSession {
+ public:
+  // nullptr with `error` (UTF-8) set when the engine cannot be loaded.
+  static std::unique_ptr<EngineSession> Open(std::string& error);
+  ~EngineSession();
+
+  IScanKernel* Kernel() const { return kernel_.get(); }
+  IFileScan* FileScan() const { return file_scan_.get(); }
+  ISystemCheck* SystemCheck() const { return system_check_.get(); }
+
+  // Returns once the background load of trojan.lib, started by the engine
+  // object, has ended. False when the engine's folder holds no trojan.lib.
+  bool WaitForDefaultLibrary();
+
+  // Loads each file with LoadLibraryFile; stops at the first that adds
+  // nothing, with `error` (UTF-8) naming it.
+  bool LoadLibraries(const std::vector<std::string>& files, std::string& error);
+
+  void SelectProfile(ProfileChoice profile);
+
+  bool ReadLibraryInfo(LibraryInfo& info, std::string& error);
+
+ private:
+  EngineSession() = default;
+
+  std::string folder_;  // ANSI, ends with a backslash
+  // Declared first so that it is destroyed after the interfaces.
+  platform::UniqueModule dll_;
+  platform::ComPtr<IScanKernel> kernel_;
+  platform::ComPtr<IFileScan> file_scan_;
+  platform::ComPtr<ISystemCheck> system_check_;
+};
+
+// Reads, prepares and reports (on `terminal`) what every command needs: the
+// engine, the finished default load, the extra libraries and the profile.
+class Terminal;
+std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& terminal);
+
+}  // namespace vexa::vexascan
+
+#endif

@@ -1,0 +1,34 @@
+#include "tools/vexascan/interrupt.h"
+
+#include "platform/unique_handle.h"
+
+namespace vexa::vexascan {
+
+namespace {
+
+platform::UniqueKernelHandle& EventSlot() {
+  static platform::UniqueKernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  return event;
+}
+
+volatile LONG presses = 0;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+  if (InterlockedIncrement(&presses) > 1) return FALSE;  // the default handler ends the process
+  SetEvent(InterruptEvent());
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  InterruptEvent();  // made before the handler can run
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+HANDLE InterruptEvent() { return EventSlot().get(); }
+
+bool InterruptRequested() { return WaitForSingleObject(InterruptEvent(), 0) == WAIT_OBJECT_0; }
+
+}  // namespace vexa::vexascan

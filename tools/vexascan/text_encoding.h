@@ -1,0 +1,23 @@
+// Conversions at the program's edges. Inside, every text is UTF-8; the
+// engine's narrow texts and the paths are in the ANSI code page (GBK on the
+// target systems) and BSTRs are UTF-16.
+#ifndef VEXA_TOOLS_VEXASCAN_TEXT_ENCODING_H
+#define VEXA_TOOLS_VEXASCAN_TEXT_ENCODING_H
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace vexa::vexascan {
+
+std::string AnsiToUtf8(std::string_view ansi);
+std::string WideToUtf8(std::wstring_view wide);
+std::wstring Utf8ToWide(std::string_view utf8);
+
+// The system's text for a Win32 error code, without the trailing line break.
+std::string ErrorText(DWORD error);
+
+}  // namespace vexa::vexascan
+
+#endif
