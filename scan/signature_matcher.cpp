@@ -1,0 +1,97 @@
+#include "scan/signature_matcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa::scan {
+namespace {
+
+using library::kPatternLength;
+
+// A 64-byte comparison that rejects on the first and last bytes before it
+// compares the rest.
+bool PatternAt(const std::uint8_t* file, const std::uint8_t* pattern) {
+  return file[0] == pattern[0] && file[kPatternLength - 1] == pattern[kPatternLength - 1] &&
+         std::memcmp(file, pattern, kPatternLength) == 0;
+}
+
+// An anchored pattern is tried only when it ends before the last mapped
+// byte; the caller stops its walk at the first offset that fails this.
+bool AnchoredFits(std::int32_t offset, std::uint32_t length) {
+  return offset + static_cast<std::int64_t>(kPatternLength) < static_cast<std::int64_t>(length);
+}
+
+const char* MatchByteRuns(const library::ByteRunSet& runs, const std::uint8_t* data, std::uint32_t length) {
+  for (const library::ByteRunSet::RunGroup& group : runs.Groups()) {
+    // Covers offset > length too; a run may end exactly at the last byte.
+    if (static_cast<std::uint64_t>(group.offset) + group.length > length) return nullptr;
+    if (const library::ByteRunEntry entry = runs.Find(group, data + group.offset)) return entry.Name();
+  }
+  return nullptr;
+}
+
+const char* MatchFloating(const library::FloatingPatternSet& floating, const std::uint8_t* data,
+                          std::uint32_t length) {
+  if (length < kPatternLength) return nullptr;
+  const std::uint32_t starts = std::min(kFloatingWindowStarts, length - static_cast<std::uint32_t>(kPatternLength) + 1);
+  for (std::uint32_t j = 0; j < starts; ++j) {
+    if (const library::PatternEntry entry = floating.Find(data + j)) return entry.Name();
+  }
+  return nullptr;
+}
+
+const char* MatchAnchored(const library::AnchoredPatternSet& anchored, const std::uint8_t* data,
+                          std::uint32_t length) {
+  const library::Span<library::AnchoredPatternSet::OffsetGroup> offsets = anchored.Offsets();
+  // Negative offsets never match and never stop the walk: start past them.
+  const auto* group = std::lower_bound(offsets.begin(), offsets.end(), 0,
+                                       [](const auto& g, int zero) { return g.offset < zero; });
+  for (; group != offsets.end(); ++group) {
+    if (!AnchoredFits(group->offset, length)) return nullptr;
+    if (const library::AnchoredEntry entry = anchored.Find(*group, data + group->offset)) return entry.Name();
+  }
+  return nullptr;
+}
+
+library::SampleKey SampleKeyOf(const std::uint8_t* data) {
+  library::SampleKey key;
+  for (std::size_t i = 0; i < library::kSampleKeyLength; ++i) key[i] = data[library::kSampleKeyOffsets[i]];
+  return key;
+}
+
+const char* MatchSampledFloating(library::Span<library::PatternEntry> members, const std::uint8_t* data) {
+  for (const library::PatternEntry& member : members) {
+    for (std::uint32_t j = 0; j < kFloatingWindowStarts; ++j) {
+      if (PatternAt(data + j, member.Pattern())) return member.Name();
+    }
+  }
+  return nullptr;
+}
+
+const char* MatchSampledAnchored(library::Span<library::AnchoredEntry> members, const std::uint8_t* data,
+                                 std::uint32_t length) {
+  for (const library::AnchoredEntry& member : members) {
+    const std::int16_t offset = member.Offset();
+    if (!AnchoredFits(offset, length)) return nullptr;
+    if (offset < 0) continue;
+    if (PatternAt(data + offset, member.Pattern())) return member.Name();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* MatchSignatures(const library::SignatureProfile& profile, const std::uint8_t* data,
+                            std::uint32_t length) {
+  if (length == 0) return nullptr;
+  if (const char* name = MatchByteRuns(profile.byteRuns, data, length)) return name;
+  if (length < kLargeFileBytes) {
+    if (const char* name = MatchFloating(profile.floating, data, length)) return name;
+    return MatchAnchored(profile.anchored, data, length);
+  }
+  const library::SampleKey key = SampleKeyOf(data);
+  if (const char* name = MatchSampledFloating(profile.sampledFloating.Find(key.data()), data)) return name;
+  return MatchSampledAnchored(profile.sampledAnchored.Find(key.data()), data, length);
+}
+
+}  // namespace vexa::scan
