@@ -95,6 +95,12 @@ void AppendRecord(std::string& out, const SourceRecord& record) {
 
 }  // namespace
 
+std::string QuoteText(const std::string& text) {
+  std::string out;
+  AppendQuoted(out, text);
+  return out;
+}
+
 std::string PrintSource(const LibrarySource& source) {
   std::string out;
   for (const SourceBlock& block : source.blocks) {

@@ -10,6 +10,9 @@ namespace vexa::vexasig {
 
 std::string PrintSource(const LibrarySource& source);
 
+// Text as the source quotes it: "..." with \\, \" and \xNN escapes.
+std::string QuoteText(const std::string& text);
+
 }  // namespace vexa::vexasig
 
 #endif
