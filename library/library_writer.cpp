@@ -50,14 +50,16 @@ Pattern PatternOf(std::string_view text) {
 }
 
 std::vector<std::uint8_t> EncodeEntry(const PatternSpec& e) {
-  std::vector<std::uint8_t> out{e.flag};
+  std::vector<std::uint8_t> out;
+  out.push_back(e.flag);
   out.insert(out.end(), e.pattern.begin(), e.pattern.end());
   PutText(out, e.name);
   return out;
 }
 
 std::vector<std::uint8_t> EncodeEntry(const AnchoredSpec& e) {
-  std::vector<std::uint8_t> out{e.flag};
+  std::vector<std::uint8_t> out;
+  out.push_back(e.flag);
   out.insert(out.end(), e.pattern.begin(), e.pattern.end());
   Put16(out, e.offset);
   PutText(out, e.name);
@@ -65,7 +67,8 @@ std::vector<std::uint8_t> EncodeEntry(const AnchoredSpec& e) {
 }
 
 std::vector<std::uint8_t> EncodeEntry(const ByteRunSpec& e) {
-  std::vector<std::uint8_t> out{e.flag};
+  std::vector<std::uint8_t> out;
+  out.push_back(e.flag);
   Put32(out, e.offset);
   Put16(out, static_cast<std::int16_t>(e.run.size()));
   Append(out, e.run);

@@ -21,20 +21,31 @@ struct LibraryInfoValues {
   std::int32_t total = 0;
 };
 
-// A consistent copy of Version, Description, ReleaseDate and Total.
+// A consistent copy of Version, Description, ReleaseDate and Total. Throws
+// std::bad_alloc when the texts cannot be copied.
 LibraryInfoValues CurrentLibraryInfo();
 
 // Starts the background load of trojan.lib beside the module unless a
 // library is loaded or loading.
 void StartDefaultLibraryLoad(HINSTANCE module);
 
-// The loader: true when at least one block of the file raised Total.
+// The loader of the default library: true when at least one block of the
+// file raised Total and the file parsed without failure. Clears
+// LibraryLoading when it ends.
 bool LoadSignatureFile(const char* path);
 
-// IScanKernel::LoadLibraryFile and UnloadLibraries.
+// IScanKernel::LoadLibraryFile: S_OK when the file added signatures; E_FAIL
+// when the path is listed already (byte for byte) or the file added nothing;
+// E_INVALIDARG for a null path. Leaves LibraryLoading alone: that flag
+// stands for the background load of the default library only, so a host
+// loading a file meanwhile neither ends a scan's wait for it early nor lets
+// a second default load start.
 HRESULT LoadLibraryFile(const char* path);
+// IScanKernel::UnloadLibraries: always S_OK.
 HRESULT UnloadLibraries();
 
+// LibraryLoaded is set before LibraryLoading is cleared, so a scan never
+// sees both clear between a successful load's end and its flag.
 bool IsLibraryLoaded();
 bool IsLibraryLoading();
 
