@@ -1,8 +1,53 @@
-// Placeholder until the file scan lands.
+// IFileScan::ScanFile: decides which detectors look at one file, in which
+// order, and turns the first finding into a file item.
+#include <new>
+#include <string>
+
+#include "engine/report_items.h"
 #include "engine/scan_kernel.h"
+#include "platform/ansi_code_page.h"
+#include "scan/detectors.h"
+#include "scan/file_type_classifier.h"
+#include "scan/scan_path.h"
 
 namespace vexa::engine {
+namespace {
 
-HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char*, long*, IReportItem**) { return E_NOTIMPL; }
+// The first detector that answers found ends the sequence.
+bool RunDetectors(const CScanKernel& engine, const std::string& upperPath, const std::string& extension,
+                  std::string* name) {
+  const text::CodePage& cp = platform::ActiveCodePage();
+  if (scan::IsScriptType(extension) && scan::DetectScriptTrojan(engine, upperPath, extension, name)) return true;
+  if (scan::MatchSignatures(engine, upperPath, name)) return true;
+  if (scan::IsCookieCandidate(upperPath, extension, cp) && scan::DetectTrackingCookie(engine, upperPath, name))
+    return true;
+  if (scan::IsDll(extension) && scan::InspectDll(engine, upperPath, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected, IReportItem** item) {
+  if (!path || !infected) return E_INVALIDARG;
+  *infected = 0;
+  if (item) *item = nullptr;
+  try {
+    const std::string upperPath = text::Upper(path, platform::ActiveCodePage());
+    const std::string extension = scan::ExtensionOf(upperPath, platform::ActiveCodePage());
+    if (scan::IsQuarantined(extension)) return S_OK;
+
+    std::string name;
+    if (!RunDetectors(*this, upperPath, extension, &name)) return S_OK;
+    *infected = 1;
+    if (!item) return S_OK;
+    // The item carries the path as the caller wrote it, not the upper-cased copy.
+    *item = MakeFileItem(path, name.c_str());
+    return *item ? S_OK : E_OUTOFMEMORY;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
 
 }  // namespace vexa::engine
