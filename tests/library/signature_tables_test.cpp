@@ -1,0 +1,112 @@
+// The read side the matcher relies on: walk orders and their groupings, and
+// exact lookups that neither miss an entry nor answer a near miss.
+#include "library/signature_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/library/library_fixture.h"
+
+namespace vexa::library {
+namespace {
+
+using test::Anchored;
+using test::Floating;
+using test::Load;
+using test::ByteRun;
+
+TEST(AnchoredPatternSet, OffsetsAscendSignedAndEachFindsOnlyItsOwnPatterns) {
+  LibraryState state;
+  LibraryWriter a, b;
+  a.AnchoredPatterns({Anchored("late", 100, "L1"), Anchored("neg", -5, "N"), Anchored("zero", 0, "Z")});
+  b.AnchoredPatterns({Anchored("also", 100, "L2"), Anchored("max", 32767, "M"), Anchored("zero", 1, "Z1")});
+  ASSERT_TRUE(Load(state, a, "a").added);
+  ASSERT_TRUE(Load(state, b, "b").added);  // the second file merges into the walk order
+  const AnchoredPatternSet& set = state.Profiles().full.anchored;
+
+  std::vector<int> offsets, counts;
+  for (const auto& g : set.Offsets()) {
+    offsets.push_back(g.offset);
+    counts.push_back(static_cast<int>(g.count));
+  }
+  EXPECT_EQ(offsets, (std::vector<int>{-5, 0, 1, 100, 32767}));
+  EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 2, 1}));
+  std::vector<std::string> walk;
+  for (AnchoredEntry e : set.InWalkOrder()) walk.push_back(e.Name());
+  EXPECT_EQ(walk, (std::vector<std::string>{"N", "Z", "Z1", "L2", "L1", "M"})) << "\"also\" sorts before \"late\"";
+
+  const auto& at100 = set.Offsets()[3];
+  EXPECT_STREQ(set.Find(at100, PatternOf("late").data()).Name(), "L1");
+  EXPECT_STREQ(set.Find(at100, PatternOf("also").data()).Name(), "L2");
+  EXPECT_FALSE(set.Find(at100, PatternOf("zero").data())) << "a pattern of another offset";
+  Pattern nearMiss = PatternOf("late");
+  nearMiss[31] ^= 1;
+  EXPECT_FALSE(set.Find(at100, nearMiss.data()));
+}
+
+TEST(ByteRunSet, GroupsFollowOffsetThenLengthAndRunsCompareUnsigned) {
+  LibraryState state;
+  LibraryWriter w;
+  w.ByteRuns({ByteRun(10, "AB", "AB"), ByteRun(10, "A", "A"), ByteRun(5, "XYZ", "XYZ"), ByteRun(10, "\x80\x01", "High"),
+              ByteRun(10, "\x7F\x01", "Low"), ByteRun(0, "", "Empty"), ByteRun(0xFFFFFFF0u, "far", "Far")});
+  ASSERT_TRUE(Load(state, w).added);
+  const ByteRunSet& set = state.Profiles().full.byteRuns;
+
+  std::vector<std::pair<std::uint32_t, int>> groups;
+  for (const auto& g : set.Groups()) groups.emplace_back(g.offset, g.length);
+  EXPECT_EQ(groups, (std::vector<std::pair<std::uint32_t, int>>{{0, 0}, {5, 3}, {10, 1}, {10, 2}, {0xFFFFFFF0u, 3}}));
+  std::vector<std::string> walk;
+  for (ByteRunEntry e : set.InWalkOrder()) walk.push_back(e.Name());
+  EXPECT_EQ(walk, (std::vector<std::string>{"Empty", "XYZ", "A", "AB", "Low", "High", "Far"}));
+
+  const auto& tenTwo = set.Groups()[3];
+  EXPECT_EQ(tenTwo.count, 3u);
+  const std::uint8_t high[] = {0x80, 0x01}, other[] = {'A', 'C'};
+  EXPECT_STREQ(set.Find(tenTwo, high).Name(), "High");
+  EXPECT_STREQ(set.Find(tenTwo, reinterpret_cast<const std::uint8_t*>("AB")).Name(), "AB");
+  EXPECT_FALSE(set.Find(tenTwo, other));
+  EXPECT_STREQ(set.Find(set.Groups()[0], other).Name(), "Empty") << "a run of length 0 equals any bytes";
+}
+
+TEST(FloatingPatternSet, FindsEveryEntryAndNoNearMissAmongMany) {
+  std::mt19937 random(11);
+  const auto randomPattern = [&] {
+    PatternSpec s;
+    for (auto& b : s.pattern) b = static_cast<std::uint8_t>(random());
+    return s;
+  };
+  LibraryState state;
+  std::vector<PatternSpec> all;
+  for (int file = 0; file < 3; ++file) {
+    std::vector<PatternSpec> entries;
+    for (int i = 0; i < 9000; ++i) {
+      PatternSpec s = randomPattern();
+      s.name = "N" + std::to_string(all.size());
+      entries.push_back(s);
+      all.push_back(s);
+    }
+    LibraryWriter w;
+    for (std::size_t i = 0; i < entries.size(); i += 3000)  // counts are 16-bit; several records
+      w.FloatingPatterns(std::vector<PatternSpec>(entries.begin() + i, entries.begin() + i + 3000));
+    ASSERT_TRUE(Load(state, w, "f" + std::to_string(file)).added);
+  }
+  const FloatingPatternSet& set = state.Profiles().full.floating;
+  ASSERT_EQ(set.Size(), all.size());
+  for (const PatternSpec& s : all) {
+    const PatternEntry e = set.Find(s.pattern.data());
+    ASSERT_TRUE(e) << s.name;
+    ASSERT_EQ(e.Name(), s.name);
+    // Same first and last eight bytes, one middle byte changed: the prefilter
+    // lets it through, the table must not.
+    Pattern near = s.pattern;
+    near[32] ^= 0x40;
+    ASSERT_FALSE(set.Find(near.data())) << s.name;
+  }
+  int misses = 0;
+  for (int i = 0; i < 20000; ++i) misses += set.Find(randomPattern().pattern.data()) ? 0 : 1;
+  EXPECT_EQ(misses, 20000);
+}
+
+}  // namespace
+}  // namespace vexa::library
