@@ -1,0 +1,280 @@
+#include "tests/checks/check_support.h"
+
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace vexa::test {
+
+namespace {
+
+std::string FilenameOf(IReportItem* item) {
+  VARIANT value;
+  VariantInit(&value);
+  std::string text;
+  if (SUCCEEDED(item->GetValue("Filename", &value, 0)) && value.vt == VT_BSTR) {
+    const int wide = static_cast<int>(SysStringLen(value.bstrVal));
+    const int size = WideCharToMultiByte(CP_ACP, 0, value.bstrVal, wide, nullptr, 0, nullptr, nullptr);
+    text.resize(size);
+    WideCharToMultiByte(CP_ACP, 0, value.bstrVal, wide, text.data(), size, nullptr, nullptr);
+  }
+  VariantClear(&value);
+  return text;
+}
+
+std::string Lower(std::string s) {
+  CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA entry;
+  platform::UniqueFind listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (listing) {
+    do {
+      const std::string name = entry.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "\\" + name;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(listing.get(), &entry));
+  }
+  listing.reset();
+  SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+  RemoveDirectoryA(folder.c_str());
+}
+
+void MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+    CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+  }
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE RecordingSink::QueryInterface(REFIID riid, void** out) {
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IScanEvents)) {
+    *out = static_cast<IScanEvents*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+void RecordingSink::Record(EventKind kind, std::string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back({kind, std::move(text)});
+  if (kind == EventKind::CheckComplete) ++completes_;
+  const DWORD id = GetCurrentThreadId();
+  if (std::find(senderIds_.begin(), senderIds_.end(), id) == senderIds_.end()) {
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+    senderIds_.push_back(id);
+    senders_.emplace_back(self);
+  }
+  changed_.notify_all();
+}
+
+HRESULT STDMETHODCALLTYPE RecordingSink::OnItemFound(IReportItem* item) {
+  if (keepItems) {
+    item->AddRef();
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.push_back(item);
+  }
+  Record(EventKind::ItemFound, FilenameOf(item));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE RecordingSink::OnScanFile(const char* path) {
+  Record(EventKind::ScanFile, path);
+  if (afterScanFile) afterScanFile(path);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE RecordingSink::OnCheckLocation(const char* text) {
+  Record(EventKind::CheckLocation, text);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE RecordingSink::OnCheckComplete() {
+  Record(EventKind::CheckComplete, "");
+  return S_OK;
+}
+
+std::vector<Event> RecordingSink::Events() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_;
+}
+
+int RecordingSink::Completes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return completes_;
+}
+
+bool RecordingSink::WaitForCompletes(int count, DWORD timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return completes_ >= count; });
+}
+
+bool RecordingSink::WaitForSendersToEnd(DWORD timeoutMs) {
+  std::vector<HANDLE> handles;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& sender : senders_) handles.push_back(sender.get());
+  }
+  for (HANDLE handle : handles) {
+    if (WaitForSingleObject(handle, timeoutMs) != WAIT_OBJECT_0) return false;
+  }
+  return true;
+}
+
+std::size_t RecordingSink::SenderCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return senders_.size();
+}
+
+void RecordingSink::ReleaseKeptItems() {
+  std::vector<IReportItem*> kept;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept.swap(kept_);
+  }
+  for (IReportItem* item : kept) item->Release();
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
+         Lower(path.substr(0, folder.size())) == Lower(folder);
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+std::vector<std::string> TextsUnder(const std::vector<Event>& events, EventKind kind, const std::string& folder) {
+  std::vector<std::string> texts;
+  for (const Event& event : events) {
+    if (event.kind == kind && IsUnder(event.text, folder)) texts.push_back(event.text);
+  }
+  return texts;
+}
+
+std::string CookiesFolder() {
+  char folder[MAX_PATH] = {};
+  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COOKIES, FALSE);
+  return folder;
+}
+
+std::string SystemFolder() {
+  char folder[MAX_PATH] = {};
+  GetSystemDirectoryA(folder, MAX_PATH);
+  return folder;
+}
+
+std::string WindowsFolder() {
+  char folder[MAX_PATH] = {};
+  GetWindowsDirectoryA(folder, MAX_PATH);
+  return folder;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  platform::UniqueFind listing(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+  if (!listing) return names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+  } while (FindNextFileA(listing.get(), &entry));
+  return names;
+}
+
+ScratchTree::ScratchTree(const std::string& parent, const std::string& name)
+    : root_(parent + "\\" + name + "-" + std::to_string(GetCurrentProcessId())) {
+  RemoveTree(root_);
+  MakeFolders(root_);
+}
+
+ScratchTree::~ScratchTree() { RemoveTree(root_); }
+
+std::string ScratchTree::Folder(const std::string& relative, DWORD attributes) const {
+  const std::string path = root_ + "\\" + relative;
+  MakeFolders(path);
+  if (attributes) SetFileAttributesA(path.c_str(), attributes);
+  return path;
+}
+
+std::string ScratchTree::File(const std::string& relative, DWORD attributes) const {
+  const std::string path = root_ + "\\" + relative;
+  MakeFolders(FolderOf(path));
+  platform::UniqueFile file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
+    DWORD written = 0;
+    WriteFile(file.get(), "data\r\n", 6, &written, nullptr);
+  }
+  file.reset();
+  if (attributes) SetFileAttributesA(path.c_str(), attributes);
+  return path;
+}
+
+// The system handle table (information class 16), entries of every process.
+namespace {
+struct HandleEntry {
+  USHORT processId;
+  USHORT creatorBackTraceIndex;
+  UCHAR objectTypeIndex;
+  UCHAR attributes;
+  USHORT handle;
+  void* object;
+  ULONG grantedAccess;
+};
+struct HandleTable {
+  ULONG count;
+  HandleEntry entries[1];
+};
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+}  // namespace
+
+std::size_t ProcessHandleCount() {
+  const auto query = reinterpret_cast<QuerySystemInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  LONG status;
+  for (;;) {
+    ULONG needed = 0;
+    status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status != kInfoLengthMismatch) break;
+    buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+  }
+  if (status < 0) return 0;
+  const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+  const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
+  std::size_t count = 0;
+  for (ULONG i = 0; i < table->count; ++i) {
+    if (table->entries[i].processId == self) ++count;
+  }
+  return count;
+}
+
+std::size_t ProcessThreadCount() {
+  platform::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return 0;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  std::size_t count = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  return count;
+}
+
+}  // namespace vexa::test
