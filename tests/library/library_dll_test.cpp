@@ -1,0 +1,255 @@
+// The library through the real vexa.dll's IScanKernel: loading, listing,
+// unloading, the library information, failures injected into the DLL's
+// file reads, and the background load of trojan.lib beside the module.
+#include <initguid.h>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "library/library_writer.h"
+#include "platform/com_ptr.h"
+#include "tests/support/iat_patch.h"
+#include "vexa.h"
+
+namespace vexa::library {
+namespace {
+
+using platform::ComPtr;
+
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.rfind('\\') + 1);
+}
+
+std::string NewTempFolder(const char* tag) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "vexa-lib-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A private copy of the DLL: its own process-wide library, and nothing
+// beside it unless the test puts it there.
+class DllCopy {
+ public:
+  DllCopy(const std::string& folder, const char* name) {
+    const std::string target = folder + name;
+    CopyFileA((ProgramFolder() + "vexa.dll").c_str(), target.c_str(), FALSE);
+    module_ = LoadLibraryA(target.c_str());
+    if (module_)
+      getClassObject_ = reinterpret_cast<PFN_VEXA_DLLGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
+  }
+  HMODULE module() const { return module_; }
+  ComPtr<IScanKernel> NewKernel() const {
+    ComPtr<IClassFactory> factory;
+    ComPtr<IScanKernel> kernel;
+    if (getClassObject_ &&
+        SUCCEEDED(getClassObject_(CLSID_CScanKernel, IID_IClassFactory, reinterpret_cast<void**>(factory.put()))))
+      factory->CreateInstance(nullptr, IID_IScanKernel, reinterpret_cast<void**>(kernel.put()));
+    return kernel;
+  }
+
+ private:
+  HMODULE module_ = nullptr;  // kept loaded for the whole program
+  PFN_VEXA_DLLGETCLASSOBJECT getClassObject_ = nullptr;
+};
+
+struct Info {
+  long version = -1, total = -1;
+  std::string description, releaseDate;
+};
+
+std::string Text(IReportItem* item, const char* name) {
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(item->GetValue(name, &v, 0)) || v.vt != VT_BSTR) return "<none>";
+  char text[512] = {};
+  WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof text, nullptr, nullptr);
+  VariantClear(&v);
+  return text;
+}
+
+long Number(IReportItem* item, const char* name) {
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(item->GetValue(name, &v, 0)) || v.vt != VT_I4) return -1;
+  return v.lVal;
+}
+
+Info GetInfo(IScanKernel* kernel) {
+  ComPtr<IReportItem> item;
+  Info info;
+  if (FAILED(kernel->GetLibraryInfo(item.put())) || !item) return info;
+  info.version = Number(item.get(), "Version");
+  info.total = Number(item.get(), "Total");
+  info.description = Text(item.get(), "Description");
+  info.releaseDate = Text(item.get(), "ReleaseDate");
+  return info;
+}
+
+std::vector<std::uint8_t> SmallLibrary(const char* description, int entries) {
+  LibraryWriter w;
+  std::vector<ByteRunSpec> runs;
+  for (int i = 0; i < entries; ++i) runs.push_back({1, static_cast<std::uint32_t>(i), {'M', 'Z'}, "Trojan.Run"});
+  w.Header(7, description, "2004-06-01").ByteRuns(runs);
+  return w.Build().bytes;
+}
+
+class LibraryDll : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = NewTempFolder("dll");
+    dll_ = new DllCopy(folder_, "vexa.dll");
+  }
+  void SetUp() override {
+    ASSERT_NE(dll_->module(), nullptr);
+    kernel_ = dll_->NewKernel();
+    ASSERT_TRUE(kernel_);
+    kernel_->UnloadLibraries();
+  }
+  std::string Path(const std::string& name) const { return folder_ + name; }
+
+  static std::string folder_;
+  static DllCopy* dll_;
+  ComPtr<IScanKernel> kernel_;
+};
+std::string LibraryDll::folder_;
+DllCopy* LibraryDll::dll_ = nullptr;
+
+TEST_F(LibraryDll, SamePathTwiceFailsWithoutCountingAgain) {
+  const std::string path = Path("twice.lib");
+  WriteFile(path, SmallLibrary("twice", 3));
+  const long before = GetInfo(kernel_.get()).total;
+  EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK);
+  EXPECT_EQ(GetInfo(kernel_.get()).total, before + 3);
+  EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), E_FAIL);
+  EXPECT_EQ(GetInfo(kernel_.get()).total, before + 3);
+
+  // The same file written another way counts as new.
+  std::string other = path;
+  other.replace(other.rfind("twice"), 5, "TWICE");
+  EXPECT_EQ(kernel_->LoadLibraryFile(other.c_str()), S_OK);
+  EXPECT_EQ(GetInfo(kernel_.get()).total, before + 6);
+  EXPECT_EQ(kernel_->LoadLibraryFile(nullptr), E_INVALIDARG);
+}
+
+TEST_F(LibraryDll, UnloadKeepsTheInformationAndFreesThePath) {
+  const std::string path = Path("info.lib");
+  WriteFile(path, SmallLibrary("\xB2\xE2\xCA\xD4", 2));  // "测试"
+  ASSERT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK);
+  const Info loaded = GetInfo(kernel_.get());
+  EXPECT_EQ(kernel_->UnloadLibraries(), S_OK);
+  const Info after = GetInfo(kernel_.get());
+  EXPECT_EQ(after.total, loaded.total);
+  EXPECT_EQ(after.version, 7);
+  EXPECT_EQ(after.description, "\xB2\xE2\xCA\xD4");
+  EXPECT_EQ(after.releaseDate, "2004-06-01");
+  EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK) << "the list is empty again";
+  EXPECT_EQ(GetInfo(kernel_.get()).total, loaded.total + 2) << "a later load adds to the old Total";
+}
+
+TEST_F(LibraryDll, ScansFindNothingAfterAnUnload) {
+  const std::string lib = Path("scan.lib"), sample = Path("sample.bin");
+  WriteFile(lib, SmallLibrary("scan", 1));
+  WriteFile(sample, {'M', 'Z', 0x90, 0x00, 0x03});
+  ComPtr<IFileScan> scan;
+  ASSERT_EQ(kernel_->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(scan.put())), S_OK);
+  const auto infected = [&] {
+    long found = -1;
+    ComPtr<IReportItem> item;
+    scan->ScanFile(sample.c_str(), &found, item.put());
+    return found;
+  };
+  ASSERT_EQ(kernel_->LoadLibraryFile(lib.c_str()), S_OK);
+  EXPECT_EQ(infected(), 1);
+  kernel_->UnloadLibraries();
+  EXPECT_EQ(infected(), 0);
+}
+
+TEST_F(LibraryDll, MissingFileFailsAndIsNotListed) {
+  const std::string path = Path("missing.lib");
+  DeleteFileA(path.c_str());
+  const long before = GetInfo(kernel_.get()).total;
+  EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), E_FAIL);
+  WriteFile(path, SmallLibrary("late", 1));
+  EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK) << "nothing was listed by the failed open";
+  EXPECT_EQ(GetInfo(kernel_.get()).total, before + 1);
+}
+
+BOOL(WINAPI* g_realReadFile)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+BOOL WINAPI ShortReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  return g_realReadFile(file, buffer, size > 0 ? size - 1 : 0, read, overlapped);
+}
+BOOL WINAPI FailingReadFile(HANDLE, LPVOID, DWORD, LPDWORD read, LPOVERLAPPED) {
+  if (read) *read = 0;
+  SetLastError(ERROR_READ_FAULT);
+  return FALSE;
+}
+
+TEST_F(LibraryDll, FailedOrShortReadLeavesThePathListedAndAddsNothing) {
+  struct Case {
+    const char* what;
+    const void* replacement;
+  };
+  const Case cases[] = {{"short read", reinterpret_cast<const void*>(&ShortReadFile)},
+                        {"read error", reinterpret_cast<const void*>(&FailingReadFile)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path(std::string("read-") + (c.replacement == cases[0].replacement ? "short" : "fail") + ".lib");
+    WriteFile(path, SmallLibrary("read", 4));
+    const long before = GetInfo(kernel_.get()).total;
+    {
+      test::IatPatch patch(dll_->module(), "KERNEL32.dll", "ReadFile", c.replacement);
+      ASSERT_TRUE(patch.Active());
+      g_realReadFile = patch.Original<decltype(g_realReadFile)>();
+      EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), E_FAIL);
+    }
+    EXPECT_EQ(GetInfo(kernel_.get()).total, before);
+    EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), E_FAIL) << "the path stays listed";
+    EXPECT_EQ(GetInfo(kernel_.get()).total, before);
+  }
+}
+
+TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
+  const std::string folder = NewTempFolder("default");
+  WriteFile(folder + "trojan.lib", SmallLibrary("default", 5));
+  DllCopy dll(folder, "vexa.dll");
+  ASSERT_NE(dll.module(), nullptr);
+  ComPtr<IScanKernel> kernel = dll.NewKernel();  // starts the load
+  ASSERT_TRUE(kernel);
+  long total = 0;
+  for (int i = 0; i < 100 && total != 5; ++i) {
+    Sleep(50);
+    total = GetInfo(kernel.get()).total;
+  }
+  EXPECT_EQ(total, 5);
+  EXPECT_EQ(GetInfo(kernel.get()).description, "default");
+  const std::string path = folder + "trojan.lib";
+  EXPECT_EQ(kernel->LoadLibraryFile(path.c_str()), E_FAIL) << "the background load listed this very path";
+
+  // A second engine object starts nothing while the library is loaded;
+  // after an unload the next one loads trojan.lib again.
+  ComPtr<IScanKernel> second = dll.NewKernel();
+  Sleep(200);
+  EXPECT_EQ(GetInfo(kernel.get()).total, 5);
+  kernel->UnloadLibraries();
+  ComPtr<IScanKernel> third = dll.NewKernel();
+  for (int i = 0; i < 100 && total != 10; ++i) {
+    Sleep(50);
+    total = GetInfo(kernel.get()).total;
+  }
+  EXPECT_EQ(total, 10);
+}
+
+}  // namespace
+}  // namespace vexa::library
