@@ -5,20 +5,14 @@
 #include <string>
 
 #include "scan/content/work_copy.h"
+#include "tests/scan/content/detection_names.h"
 
 namespace vexa::scan::content {
 namespace {
 
+using namespace vexa::test;
+
 const text::CodePage kGbk = text::CodePage::Gbk();
-const std::string kChuanqi = "\xB4\xAB\xC6\xE6";  // 传奇
-const std::string kQiji = "\xC6\xE6\xBC\xA3";     // 奇迹
-const std::string kChuanqiStealer =               // 发现传奇盗号木马,密码可能已经泄漏,请立即修改密码
-    "\xB7\xA2\xCF\xD6\xB4\xAB\xC6\xE6\xB5\xC1\xBA\xC5\xC4\xBE\xC2\xED,\xC3\xDC\xC2\xEB\xBF\xC9\xC4\xDC\xD2\xD1"
-    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB";
-const std::string kQijiStealer =  // 发现奇迹盗号木马,密码可能已经泄漏,请立即修改密码
-    "\xB7\xA2\xCF\xD6\xC6\xE6\xBC\xA3\xB5\xC1\xBA\xC5\xC4\xBE\xC2\xED,\xC3\xDC\xC2\xEB\xBF\xC9\xC4\xDC\xD2\xD1"
-    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB";
-const std::string kNotFound;
 // Every image starts like this: zero bytes come long before any text.
 const std::string kImageStart("MZ\x90\0\x03\0\0\0", 8);
 const std::string kPath = "C:\\PROGRAM FILES\\GAME\\HELPER.DLL";

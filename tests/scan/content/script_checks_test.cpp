@@ -2,27 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "scan/content/work_copy.h"
+#include "tests/scan/content/detection_names.h"
 
 namespace vexa::scan::content {
 namespace {
 
-const std::string kSharedDiskScript =  // 发现脚本型硬盘共享木马
-    "\xB7\xA2\xCF\xD6\xBD\xC5\xB1\xBE\xD0\xCD\xD3\xB2\xC5\xCC\xB9\xB2\xCF\xED\xC4\xBE\xC2\xED";
-const std::string kScript = "\xB7\xA2\xCF\xD6\xBD\xC5\xB1\xBE\xD0\xCD\xC4\xBE\xC2\xED";  // 发现脚本型木马
-const std::string kMail = "\xB7\xA2\xCF\xD6\xD3\xCA\xBC\xFE\xD0\xCD\xC4\xBE\xC2\xED";    // 发现邮件型木马
-const std::string kPage = "\xB7\xA2\xCF\xD6\xCD\xF8\xD2\xB3\xD0\xCD\xC4\xBE\xC2\xED";    // 发现网页型木马
-const std::string kAsp = "\xB7\xA2\xCF\xD6\x41\x53\x50\xD0\xCD\xC4\xBE\xC2\xED";        // 发现ASP型木马
-const std::string kNotFound;
+using namespace vexa::test;
+
 
 const std::string kRunKeyLiteral = R"x("hkcu\\software\\microsoft\\windows\\currentversion\\run")x";
 const std::string kFsObject = R"x(Set FS = CreateObject("Scripting.FileSystemObject"))x";
 const std::string kOutFile = R"x(set outfile=fs.createtextfile(server.mappath(request("path"))))x";
-const std::string kHaiyang = "\xBA\xA3\xD1\xF4\xB6\xA5\xB6\xCB\xCD\xF8";  // 海阳顶端网
-const std::string kTrojan = "\xC4\xBE\xC2\xED";                          // 木马
 
 // The detection name, or "" when the check finds nothing; the bytes go
 // through the same work copy as a mapped file does.
