@@ -4,8 +4,7 @@
 
 namespace vexa::scan::content {
 
-bool Phrase::At(std::string_view copy, std::size_t s, std::uint32_t window, Rest rest) const {
-  if (window != head_) return false;
+bool Phrase::FollowsAt(std::string_view copy, std::size_t s, Rest rest) const {
   if (s > copy.size() || copy.size() - s < text_.size()) return false;
   const std::string_view candidate = copy.substr(s, text_.size());
   if (rest == Rest::kExact) return candidate == text_;

@@ -27,9 +27,13 @@ class Phrase {
 
   // window is WindowAt(copy, s). With kIgnoreCase the window must still match
   // exactly; the rest of the phrase is compared without regard to ASCII case.
-  bool At(std::string_view copy, std::size_t s, std::uint32_t window, Rest rest = Rest::kExact) const;
+  bool At(std::string_view copy, std::size_t s, std::uint32_t window, Rest rest = Rest::kExact) const {
+    return window == head_ && FollowsAt(copy, s, rest);
+  }
 
  private:
+  bool FollowsAt(std::string_view copy, std::size_t s, Rest rest) const;
+
   std::string_view text_;
   std::uint32_t head_;
 };

@@ -92,9 +92,11 @@ bool RunMarkCheck(const MarkCheck<Marks, Pairs>& check, std::string_view copy, s
   std::array<bool, Marks> marks = {};
   for (std::size_t s = 0; s <= copy.size() - kMarkTail; ++s) {
     const std::uint32_t window = WindowAt(copy, s);
+    bool marked = false;
     for (std::size_t i = 0; i < Marks; ++i) {
-      if (!marks[i] && phrases[i].At(copy, s, window)) marks[i] = true;
+      if (!marks[i] && phrases[i].At(copy, s, window)) marks[i] = marked = true;
     }
+    if (!marked) continue;
     for (const auto& [first, second] : check.pairs) {
       if (marks[first] && marks[second]) {
         *name = check.name;
