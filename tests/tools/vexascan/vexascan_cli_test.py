@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""vexascan.exe end to end under Wine, against fixtures made here.
+
+Runs inside the throwaway prefix of scripts/with-wine-prefix (through
+scripts/wine-exec). Fixture files live under /tmp, which Wine sees on Z:.
+The fixture library is built with vexasig from a source that names a GBK
+detection name, so the test sees GBK -> UTF-8 end to end.
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+EICAR = rb"X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
+GBK_NAME = "木马.测试"           # detection name of the flagged fixture entry
+LIB_DESCRIPTION = "vexascan 测试库"
+GBK_MARK = b"VEXASCAN-GBK-NAME-FIXTURE"
+FULL_ONLY_MARK = b"VEXASCAN-FULL-ONLY-FIXTURE"
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def gbk_quoted(text):
+    return '"' + "".join(ch if ord(ch) < 0x80 else "".join("\\x%02X" % b for b in ch.encode("gbk"))
+                         for ch in text) + '"'
+
+
+def run(program, *args, timeout=120):
+    r = subprocess.run([ARGS.wine_exec, program, *args], capture_output=True, timeout=timeout)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def vexascan(*args, timeout=120):
+    return run(ARGS.vexascan, *args, timeout=timeout)
+
+
+def start_wine_session():
+    """Starts the prefix's session with no pipe attached. The Wine system
+    processes that the first program of a session starts inherit its standard
+    handles and outlive it by seconds, so without this every captured run
+    would wait for them to let go of its pipes."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], **quiet)  # the throwaway prefix's script ends it
+    subprocess.run([ARGS.wine_exec, ARGS.vexascan, "--version"], **quiet, check=True)
+
+
+def json_lines(stdout):
+    return [json.loads(line) for line in stdout.splitlines() if line.strip()]
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class VexascanTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-test-")
+        r = cls.root
+        write(f"{r}/clean/a.txt", b"hello\n")
+        write(f"{r}/clean/sub/b.bin", bytes(range(256)))
+        write(f"{r}/clean/empty.dat", b"")
+        write(f"{r}/infected/readme.txt", b"nothing here\n")
+        write(f"{r}/infected/deep/eicar.com", EICAR)
+        write(f"{r}/marked/样本.bin", GBK_MARK + b"\n")
+        write(f"{r}/marked/full-only.bin", FULL_ONLY_MARK + b"\n")
+        source = "\n".join([
+            "block",
+            f"header 7 {gbk_quoted(LIB_DESCRIPTION)} \"2026-01-02\"",
+            "byterun",
+            f"  entry {gbk_quoted(GBK_NAME)} flagged offset 0 \"{GBK_MARK.decode()}\"",
+            f"  entry \"Full.Only.Test\" full offset 0 \"{FULL_ONLY_MARK.decode()}\"",
+            "end", ""])
+        write(f"{r}/fixture.vsig", source.encode("ascii"))
+        rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{r}/fixture.vsig"),
+                           "-o", wine_path(f"{r}/fixture.lib"))
+        assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
+        cls.lib = wine_path(f"{r}/fixture.lib")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, rel):
+        return wine_path(f"{self.root}/{rel}")
+
+    def test_clean_folder_exits_0_and_lists_each_file(self):
+        rc, out, err = vexascan("scan", "-r", self.path("clean"))
+        self.assertEqual(rc, 0, err)
+        for name in ("a.txt", "sub\\b.bin", "empty.dat"):
+            self.assertIn(self.path("clean") + "\\" + name + ": OK", out)
+        self.assertIn("Files scanned: 3", out)
+        self.assertIn("Found: 0", out)
+        self.assertIn("Errors: 0", out)
+        self.assertNotIn("\r", out, "no progress line when output is redirected")
+
+    def test_subfolders_only_with_r(self):
+        rc, out, err = vexascan("scan", "--json", self.path("infected"))
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(json_lines(out)[-1]["files"], 1)
+
+    def test_eicar_is_found_with_its_name(self):
+        rc, out, err = vexascan("scan", "-r", "--infected", self.path("infected"))
+        self.assertEqual(rc, 1, err)
+        self.assertIn(self.path("infected/deep/eicar.com") + ": EICAR-Test-File FOUND", out)
+        self.assertNotIn(": OK", out, "--infected prints findings only")
+        self.assertIn("Files scanned: 2", out)
+        self.assertIn("Found: 1", out)
+
+    def test_json_lines_parse_and_add_up(self):
+        rc, out, err = vexascan("scan", "-r", "--json", "--lib", self.lib,
+                                self.path("infected"), self.path("marked"), self.path("clean"))
+        self.assertEqual(rc, 1, err)
+        objects = json_lines(out)
+        found = {o["path"]: o["name"] for o in objects if o["event"] == "found"}
+        self.assertEqual(found, {
+            self.path("infected/deep/eicar.com"): "EICAR-Test-File",
+            self.path("marked/样本.bin"): GBK_NAME,
+            self.path("marked/full-only.bin"): "Full.Only.Test",
+        })
+        summary = objects[-1]
+        self.assertEqual(summary["event"], "summary")
+        self.assertEqual((summary["files"], summary["found"], summary["errors"], summary["stopped"]),
+                         (7, 3, 0, False))
+        self.assertGreaterEqual(summary["seconds"], 0)
+
+    def test_gbk_name_reads_right_in_text_output_too(self):
+        rc, out, err = vexascan("scan", "--infected", "--lib", self.lib, self.path("marked/样本.bin"))
+        self.assertEqual(rc, 1, err)
+        self.assertIn(self.path("marked/样本.bin") + ": " + GBK_NAME + " FOUND", out)
+
+    def test_profile_flagged_leaves_out_full_only_entries(self):
+        for profile, expected_rc in (("full", 1), ("flagged", 0)):
+            rc, out, err = vexascan("scan", "--json", "--lib", self.lib, "--profile", profile,
+                                    self.path("marked/full-only.bin"))
+            self.assertEqual(rc, expected_rc, f"--profile {profile}: {out} {err}")
+
+    def test_quiet_prints_nothing_but_keeps_the_exit_code(self):
+        rc, out, err = vexascan("scan", "-q", "-r", self.path("infected"))
+        self.assertEqual((rc, out, err), (1, "", ""))
+
+    def test_errors_exit_2_with_a_message(self):
+        cases = [
+            (["scan", "--bogus", self.path("clean")], "unknown option '--bogus'"),
+            (["scan", "--profile", "fast", self.path("clean")], "--profile"),
+            (["check", "7"], "MODE"),
+            (["scan"], "at least one"),
+            (["scan", "--lib", self.path("no-such.lib"), self.path("clean")], "no-such.lib"),
+            # A file that exists but holds no signatures is an error too.
+            (["scan", "--lib", self.path("clean/a.txt"), self.path("clean")], "added no signatures"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                rc, out, err = vexascan(*args)
+                self.assertEqual(rc, 2, out + err)
+                self.assertIn(message, err)
+
+    def test_missing_path_is_an_error_but_the_rest_is_scanned(self):
+        missing = self.path("no-such-folder")
+        rc, out, err = vexascan("scan", "--json", missing, self.path("infected/deep"))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn(missing, err)
+        objects = json_lines(out)
+        self.assertEqual([o["name"] for o in objects if o["event"] == "found"], ["EICAR-Test-File"])
+        self.assertEqual((objects[-1]["files"], objects[-1]["errors"]), (1, 1))
+
+    def test_info_shows_the_last_header_and_the_running_total(self):
+        rc, out, err = vexascan("info", "--json")
+        self.assertEqual(rc, 0, err)
+        default = json_lines(out)[0]
+        self.assertGreaterEqual(default["Total"], 1, "trojan.lib holds the EICAR signature")
+        rc, out, err = vexascan("info", "--json", "--lib", self.lib)
+        self.assertEqual(rc, 0, err)
+        info = json_lines(out)[0]
+        self.assertEqual((info["Version"], info["Description"], info["ReleaseDate"], info["Total"]),
+                         (7, LIB_DESCRIPTION, "2026-01-02", default["Total"] + 2))
+        rc, out, err = vexascan("info")
+        self.assertEqual(rc, 0, err)
+        for name in ("Version: ", "Description: ", "ReleaseDate: ", "Total: "):
+            self.assertIn(name, out)
+
+
+class CheckTest(unittest.TestCase):
+    """Mode 3 walks the prefix's cookies folder, so a fixture placed there
+    comes back through the sink as a file item."""
+
+    @classmethod
+    def setUpClass(cls):
+        folders = [f for f in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c/users/*/AppData/Local/"
+                                                     "Microsoft/Windows/INetCookies"))
+                   if "/Public/" not in f]
+        assert folders, "the prefix has no cookies folder"
+        cls.cookies = folders[0]
+        write(f"{cls.cookies}/vexascan-fixture/eicar.com", EICAR)
+        write(f"{cls.cookies}/vexascan-fixture/plain.bin", b"plain\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(f"{cls.cookies}/vexascan-fixture", ignore_errors=True)
+
+    def test_mode_3_reports_events_and_the_item_with_all_its_properties(self):
+        rc, out, err = vexascan("check", "--json", "3")
+        self.assertEqual(rc, 1, out + err)
+        objects = json_lines(out)
+        events = [o["event"] for o in objects]
+        self.assertEqual(events[-2:], ["complete", "summary"])
+        files = [o["path"] for o in objects if o["event"] == "file"]
+        eicar = next(p for p in files if p.endswith("\\vexascan-fixture\\eicar.com"))
+        found = [o for o in objects if o["event"] == "found"]
+        self.assertEqual(len(found), 1, out)
+        self.assertEqual(found[0]["kind"], "file")
+        self.assertEqual(found[0]["properties"], {
+            "Type": 1, "Filename": eicar, "TrojanName": "EICAR-Test-File",
+            "Action": None,  # not chosen yet: the item answers E_UNEXPECTED
+            "ActionResult": -1})
+        self.assertLess(events.index("file"), events.index("found"), "OnScanFile comes before the finding")
+        summary = objects[-1]
+        self.assertEqual((summary["mode"], summary["found"], summary["files"], summary["stopped"]),
+                         (3, 1, len(files), False))
+
+    def test_text_output_lists_every_property(self):
+        rc, out, err = vexascan("check", "3")
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn("FOUND (file item): EICAR-Test-File", out)
+        for line in ("    Type: 1", "    TrojanName: EICAR-Test-File", "    Action: (not set)",
+                     "    ActionResult: -1"):
+            self.assertIn(line, out)
+        self.assertIn("Found: 1", out)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vexascan", required=True)
+    parser.add_argument("--vexasig", required=True)
+    parser.add_argument("--wine-exec", required=True)
+    ARGS, rest = parser.parse_known_args()
+    start_wine_session()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
