@@ -107,9 +107,9 @@ bool RunMarkCheck(const MarkCheck<Marks, Pairs>& check, std::string_view copy, s
   return false;
 }
 
-const MarkCheck<2, 1> kEmlCheck = {{kWaveType, kBase64}, {{{0, 1}}}, kMailName};
-const MarkCheck<2, 1> kHtmCheck = {{kTimedRedirect, kMailFile}, {{{0, 1}}}, kPageName};
-const MarkCheck<6, 3> kAspCheck = {
+constexpr MarkCheck<2, 1> kEmlCheck = {{kWaveType, kBase64}, {{{0, 1}}}, kMailName};
+constexpr MarkCheck<2, 1> kHtmCheck = {{kTimedRedirect, kMailFile}, {{{0, 1}}}, kPageName};
+constexpr MarkCheck<6, 3> kAspCheck = {
     {kFileSystemObject, kOutFile, kTestFile, kThisFile, kHaiyang, kTrojan}, {{{0, 1}, {2, 3}, {4, 5}}}, kAspName};
 
 }  // namespace
