@@ -100,13 +100,7 @@ bool StartLoaderThread(HINSTANCE module) {
 
 LibraryInfoValues CurrentLibraryInfo() {
   platform::SharedGuard guard(g_library.lock);
-  const LibraryValues& v = g_library.state.Values();
-  LibraryInfoValues info;
-  info.version = v.version;
-  info.description = v.description;
-  info.releaseDate = v.releaseDate;
-  info.total = v.total;
-  return info;
+  return g_library.state.Values();
 }
 
 void StartDefaultLibraryLoad(HINSTANCE module) {

@@ -10,16 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "library/library_state.h"
 #include "library/signature_tables.h"
 
 namespace vexa::library {
 
-struct LibraryInfoValues {
-  std::int32_t version = 0;
-  std::string description;
-  std::string releaseDate;
-  std::int32_t total = 0;
-};
+// Version, Description, ReleaseDate and Total.
+using LibraryInfoValues = LibraryValues;
 
 // A consistent copy of Version, Description, ReleaseDate and Total. Throws
 // std::bad_alloc when the texts cannot be copied.

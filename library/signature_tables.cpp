@@ -234,113 +234,92 @@ void SampledGroupMap<Member>::Clear() noexcept {
 template class SampledGroupMap<PatternEntry>;
 template class SampledGroupMap<AnchoredEntry>;
 
-// ---- AnchoredPatternSet ----
+// ---- WalkOrderedSet and its two kinds ----
 
-AnchoredEntry AnchoredPatternSet::Find(const OffsetGroup& group, const std::uint8_t* bytes) const {
-  return FindInRange(order_, group.first, group.count, bytes, kPatternLength,
-                     [](AnchoredEntry e) { return e.Pattern(); });
+struct AnchoredTraits {
+  static std::uint32_t Hash(AnchoredEntry e) { return HashAnchored(e); }
+  static bool SameKey(AnchoredEntry a, AnchoredEntry b) {
+    return a.Offset() == b.Offset() && std::memcmp(a.Pattern(), b.Pattern(), kPatternLength) == 0;
+  }
+  static bool Less(AnchoredEntry a, AnchoredEntry b) { return AnchoredLess(a, b); }
+  static bool InGroup(const AnchoredOffsetGroup& g, AnchoredEntry e) { return g.offset == e.Offset(); }
+  static AnchoredOffsetGroup NewGroup(AnchoredEntry e, std::uint32_t first) { return {e.Offset(), first, 0}; }
+  static const std::uint8_t* Bytes(AnchoredEntry e) { return e.Pattern(); }
+  static std::size_t Length(const AnchoredOffsetGroup&) { return kPatternLength; }
+  static std::size_t MostGroups(std::size_t entries) { return std::min<std::size_t>(entries, 65536); }
+};
+
+struct ByteRunTraits {
+  static std::uint32_t Hash(ByteRunEntry e) { return HashByteRun(e); }
+  static bool SameKey(ByteRunEntry a, ByteRunEntry b) {
+    return a.Offset() == b.Offset() && a.Length() == b.Length() && std::memcmp(a.Run(), b.Run(), a.Length()) == 0;
+  }
+  static bool Less(ByteRunEntry a, ByteRunEntry b) { return ByteRunLess(a, b); }
+  static bool InGroup(const ByteRunGroup& g, ByteRunEntry e) { return g.offset == e.Offset() && g.length == e.Length(); }
+  static ByteRunGroup NewGroup(ByteRunEntry e, std::uint32_t first) { return {e.Offset(), e.Length(), first, 0}; }
+  static const std::uint8_t* Bytes(ByteRunEntry e) { return e.Run(); }
+  static std::size_t Length(const ByteRunGroup& g) { return g.length; }
+  static std::size_t MostGroups(std::size_t entries) { return entries; }
+};
+
+template <typename Entry, typename Group, typename Traits>
+Entry WalkOrderedSet<Entry, Group, Traits>::Find(const Group& group, const std::uint8_t* bytes) const {
+  return FindInRange(order_, group.first, group.count, bytes, Traits::Length(group), Traits::Bytes);
 }
 
-bool AnchoredPatternSet::Insert(AnchoredEntry entry) {
-  const std::uint32_t hash = HashAnchored(entry);
-  const auto same = [&](std::uint32_t i) {
-    return entries_[i].Offset() == entry.Offset() &&
-           std::memcmp(entries_[i].Pattern(), entry.Pattern(), kPatternLength) == 0;
-  };
+template <typename Entry, typename Group, typename Traits>
+bool WalkOrderedSet<Entry, Group, Traits>::Insert(Entry entry) {
+  const std::uint32_t hash = Traits::Hash(entry);
+  const auto same = [&](std::uint32_t i) { return Traits::SameKey(entries_[i], entry); };
   if (index_.Find(hash, same) != HashIndex::kNone) return false;
   AppendIndexed(entries_, index_, entry, hash);
   return true;
 }
 
-void AnchoredPatternSet::Freeze() {
+template <typename Entry, typename Group, typename Traits>
+void WalkOrderedSet<Entry, Group, Traits>::Freeze() {
   if (order_.size() == entries_.size()) return;
-  MergeIntoOrder(entries_, order_, AnchoredLess);
-  // Room for every distinct offset, so rebuilding never allocates.
-  const std::size_t most = std::min<std::size_t>(order_.size(), 65536);
-  if (offsets_.capacity() < most) {
-    std::vector<OffsetGroup> room;
+  MergeIntoOrder(entries_, order_, Traits::Less);
+  // Room for every group there can be, so rebuilding (here, and after a
+  // failed file's entries leave) never allocates.
+  const std::size_t most = Traits::MostGroups(order_.size());
+  if (groups_.capacity() < most) {
+    std::vector<Group> room;
     room.reserve(most);
-    offsets_.swap(room);
-  }
-  RebuildOffsets();
-}
-
-void AnchoredPatternSet::RebuildOffsets() noexcept {
-  offsets_.clear();
-  for (std::uint32_t i = 0; i < order_.size(); ++i) {
-    const std::int16_t offset = order_[i].Offset();
-    if (offsets_.empty() || offsets_.back().offset != offset) offsets_.push_back(OffsetGroup{offset, i, 0});
-    ++offsets_.back().count;
-  }
-}
-
-void AnchoredPatternSet::RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
-  RemoveIn(entries_, begin, end);
-  RemoveIn(order_, begin, end);
-  RebuildIndex(entries_, index_, [](AnchoredEntry e) { return HashAnchored(e); });
-  RebuildOffsets();
-}
-
-void AnchoredPatternSet::Clear() noexcept {
-  std::vector<AnchoredEntry>().swap(entries_);
-  std::vector<AnchoredEntry>().swap(order_);
-  std::vector<OffsetGroup>().swap(offsets_);
-  index_.Release();
-}
-
-// ---- ByteRunSet ----
-
-ByteRunEntry ByteRunSet::Find(const RunGroup& group, const std::uint8_t* bytes) const {
-  return FindInRange(order_, group.first, group.count, bytes, group.length, [](ByteRunEntry e) { return e.Run(); });
-}
-
-bool ByteRunSet::Insert(ByteRunEntry entry) {
-  const std::uint32_t hash = HashByteRun(entry);
-  const auto same = [&](std::uint32_t i) {
-    const ByteRunEntry& e = entries_[i];
-    return e.Offset() == entry.Offset() && e.Length() == entry.Length() &&
-           std::memcmp(e.Run(), entry.Run(), entry.Length()) == 0;
-  };
-  if (index_.Find(hash, same) != HashIndex::kNone) return false;
-  AppendIndexed(entries_, index_, entry, hash);
-  return true;
-}
-
-void ByteRunSet::Freeze() {
-  if (order_.size() == entries_.size()) return;
-  MergeIntoOrder(entries_, order_, ByteRunLess);
-  // Room for one group per entry, so rebuilding never allocates.
-  if (groups_.capacity() < order_.size()) {
-    std::vector<RunGroup> room;
-    room.reserve(order_.size());
     groups_.swap(room);
   }
   RebuildGroups();
 }
 
-void ByteRunSet::RebuildGroups() noexcept {
+template <typename Entry, typename Group, typename Traits>
+void WalkOrderedSet<Entry, Group, Traits>::RebuildGroups() noexcept {
   groups_.clear();
   for (std::uint32_t i = 0; i < order_.size(); ++i) {
-    const ByteRunEntry e = order_[i];
-    if (groups_.empty() || groups_.back().offset != e.Offset() || groups_.back().length != e.Length())
-      groups_.push_back(RunGroup{e.Offset(), e.Length(), i, 0});
+    if (groups_.empty() || !Traits::InGroup(groups_.back(), order_[i]))
+      groups_.push_back(Traits::NewGroup(order_[i], i));
     ++groups_.back().count;
   }
 }
 
-void ByteRunSet::RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
+template <typename Entry, typename Group, typename Traits>
+void WalkOrderedSet<Entry, Group, Traits>::RemoveEntriesIn(const std::uint8_t* begin,
+                                                           const std::uint8_t* end) noexcept {
   RemoveIn(entries_, begin, end);
   RemoveIn(order_, begin, end);
-  RebuildIndex(entries_, index_, [](ByteRunEntry e) { return HashByteRun(e); });
+  RebuildIndex(entries_, index_, Traits::Hash);
   RebuildGroups();
 }
 
-void ByteRunSet::Clear() noexcept {
-  std::vector<ByteRunEntry>().swap(entries_);
-  std::vector<ByteRunEntry>().swap(order_);
-  std::vector<RunGroup>().swap(groups_);
+template <typename Entry, typename Group, typename Traits>
+void WalkOrderedSet<Entry, Group, Traits>::Clear() noexcept {
+  std::vector<Entry>().swap(entries_);
+  std::vector<Entry>().swap(order_);
+  std::vector<Group>().swap(groups_);
   index_.Release();
 }
+
+template class WalkOrderedSet<AnchoredEntry, AnchoredOffsetGroup, AnchoredTraits>;
+template class WalkOrderedSet<ByteRunEntry, ByteRunGroup, ByteRunTraits>;
 
 // ---- SignatureProfile ----
 

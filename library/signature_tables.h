@@ -103,50 +103,21 @@ class SampledGroupMap {
 using SampledFloatingMap = SampledGroupMap<PatternEntry>;
 using SampledAnchoredMap = SampledGroupMap<AnchoredEntry>;
 
-class AnchoredPatternSet {
+// Entries kept twice: in insertion order behind an exact-key index (for the
+// first-inserted-wins rule), and in walk order, cut into groups of entries
+// that share a walk key, for the matcher. Traits say what the key, the order
+// and the groups are.
+template <typename Entry, typename Group, typename Traits>
+class WalkOrderedSet {
  public:
-  struct OffsetGroup {
-    std::int16_t offset;
-    std::uint32_t first;  // range in walk order
-    std::uint32_t count;
-  };
-  // Distinct offsets, ascending.
-  Span<OffsetGroup> Offsets() const { return {offsets_.data(), offsets_.size()}; }
-  // The entry of this offset whose pattern equals bytes[0..64), or empty.
-  AnchoredEntry Find(const OffsetGroup& group, const std::uint8_t* bytes) const;
-  Span<AnchoredEntry> InWalkOrder() const { return {order_.data(), order_.size()}; }
+  // The groups in walk order.
+  Span<Group> Groups() const { return {groups_.data(), groups_.size()}; }
+  // The entry of the group whose key bytes equal bytes[0..), or empty.
+  Entry Find(const Group& group, const std::uint8_t* bytes) const;
+  Span<Entry> InWalkOrder() const { return {order_.data(), order_.size()}; }
   std::size_t Size() const { return entries_.size(); }
 
-  bool Insert(AnchoredEntry entry);
-  void Freeze();
-  void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
-  void Clear() noexcept;
-
- private:
-  void RebuildOffsets() noexcept;
-
-  std::vector<AnchoredEntry> entries_;  // insertion order
-  HashIndex index_;
-  std::vector<AnchoredEntry> order_;  // walk order, up to the last Freeze
-  std::vector<OffsetGroup> offsets_;
-};
-
-class ByteRunSet {
- public:
-  struct RunGroup {
-    std::uint32_t offset;
-    std::uint16_t length;
-    std::uint32_t first;  // range in walk order
-    std::uint32_t count;
-  };
-  // Distinct (offset, length) pairs, ascending.
-  Span<RunGroup> Groups() const { return {groups_.data(), groups_.size()}; }
-  // The entry of this pair whose run equals bytes[0..length), or empty.
-  ByteRunEntry Find(const RunGroup& group, const std::uint8_t* bytes) const;
-  Span<ByteRunEntry> InWalkOrder() const { return {order_.data(), order_.size()}; }
-  std::size_t Size() const { return entries_.size(); }
-
-  bool Insert(ByteRunEntry entry);
+  bool Insert(Entry entry);
   void Freeze();
   void RemoveEntriesIn(const std::uint8_t* begin, const std::uint8_t* end) noexcept;
   void Clear() noexcept;
@@ -154,10 +125,38 @@ class ByteRunSet {
  private:
   void RebuildGroups() noexcept;
 
-  std::vector<ByteRunEntry> entries_;  // insertion order
+  std::vector<Entry> entries_;  // insertion order
   HashIndex index_;
-  std::vector<ByteRunEntry> order_;
-  std::vector<RunGroup> groups_;
+  std::vector<Entry> order_;  // walk order; exactly entries_[0..order_.size()) as of the last Freeze
+  std::vector<Group> groups_;
+};
+
+struct AnchoredOffsetGroup {
+  std::int16_t offset;
+  std::uint32_t first;  // range in walk order
+  std::uint32_t count;
+};
+struct AnchoredTraits;
+
+class AnchoredPatternSet : public WalkOrderedSet<AnchoredEntry, AnchoredOffsetGroup, AnchoredTraits> {
+ public:
+  using OffsetGroup = AnchoredOffsetGroup;
+  // Distinct offsets, ascending.
+  Span<OffsetGroup> Offsets() const { return Groups(); }
+};
+
+struct ByteRunGroup {
+  std::uint32_t offset;
+  std::uint16_t length;
+  std::uint32_t first;  // range in walk order
+  std::uint32_t count;
+};
+struct ByteRunTraits;
+
+class ByteRunSet : public WalkOrderedSet<ByteRunEntry, ByteRunGroup, ByteRunTraits> {
+ public:
+  // Groups(): distinct (offset, length) pairs, ascending.
+  using RunGroup = ByteRunGroup;
 };
 
 // One profile: the five tables a scan consults.
