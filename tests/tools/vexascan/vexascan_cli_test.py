@@ -11,6 +11,7 @@ import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -236,6 +237,31 @@ class CheckTest(unittest.TestCase):
                      "    ActionResult: -1"):
             self.assertIn(line, out)
         self.assertIn("Found: 1", out)
+
+    def test_ctrl_c_stops_the_check_through_stopcheck_and_still_summarises(self):
+        # Mode 4 walks the whole system folder: long enough to interrupt.
+        p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "check", "--json", "4"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            lines = []
+            for line in p.stdout:
+                lines.append(line)
+                if json.loads(line)["event"] == "file":
+                    break
+            p.send_signal(signal.SIGINT)  # Wine hands it to the console control handler
+            rest, err = p.communicate(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        objects = json_lines(b"".join(lines).decode("utf-8") + rest.decode("utf-8"))
+        events = [o["event"] for o in objects]
+        self.assertEqual(events[-2:], ["complete", "summary"])
+        self.assertEqual(events.count("complete"), 1)
+        summary = objects[-1]
+        self.assertTrue(summary["stopped"])
+        self.assertEqual(summary["files"], events.count("file"))
+        # The heuristics may find something on the Linux root (drive Z:).
+        self.assertEqual(p.returncode, 1 if summary["found"] else 0, err)
 
 
 def main():
