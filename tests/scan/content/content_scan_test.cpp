@@ -7,6 +7,7 @@
 
 #include "tests/scan/content/detection_names.h"
 #include "tests/scan/engine_fixture.h"
+#include "tests/support/iat_patch.h"
 
 namespace vexa::test {
 namespace {
@@ -148,6 +149,30 @@ TEST_F(ContentScanTest, CookieHeldOpenForWritingIsStillRead) {
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer);
   EXPECT_EQ(Scan(path), kTrackingCookie);
+}
+
+HANDLE WINAPI DeniedCreateFile(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(ContentScanTest, FilesThatCannotBeOpened) {
+  const std::string cookie = "id\n123\n";
+  const std::string zedo = Write("Locked\\Cookies\\user@zedo[1].txt", cookie);
+  const std::string domain = Write("Locked\\Cookies\\user@imrworldwide[1].txt", cookie);
+  const std::string doubleClick = Write("Locked\\Cookies\\user@doubleclick[1].txt", cookie);
+  const std::string stealer = CopyFixture("fx_plain_chuanqi", "Locked\\helper.dll");
+  const std::string asp = Write("Locked\\shell.asp", kHaiyang + kTrojan + Padding(20));
+
+  const IatPatch denied(dll_->Module(), "KERNEL32.dll", "CreateFileA",
+                        reinterpret_cast<const void*>(&DeniedCreateFile));
+  ASSERT_TRUE(denied.Active());
+  // A cookie is still judged by its path and its name, not by the domain table.
+  EXPECT_EQ(Scan(zedo), kTrackingCookie);
+  EXPECT_EQ(Scan(doubleClick), "DoubleClick Cookie");
+  EXPECT_EQ(Scan(domain), kNotFound);
+  EXPECT_EQ(Scan(stealer), kNotFound);
+  EXPECT_EQ(Scan(asp), kNotFound);
 }
 
 TEST_F(ContentScanTest, GameStealerDlls) {
