@@ -1,0 +1,120 @@
+#include "bench/scan/bench_libraries.h"
+
+#include <string>
+
+#include "library/library_writer.h"
+
+namespace vexa::bench {
+namespace {
+
+// Records hold at most 32767 entries (or groups).
+constexpr std::size_t kPerRecord = 32767;
+
+library::Pattern RandomPattern(std::mt19937& rng) {
+  library::Pattern p;
+  for (auto& b : p) b = static_cast<std::uint8_t>(rng());
+  return p;
+}
+
+std::string NameOf(std::size_t i) { return "Bench." + std::to_string(i); }
+
+template <typename Spec, typename MakeSpec, typename Append>
+void InRecords(std::size_t count, MakeSpec make, Append append) {
+  std::vector<Spec> specs;
+  for (std::size_t i = 0; i < count; ++i) {
+    specs.push_back(make(i));
+    if (specs.size() == kPerRecord || i + 1 == count) {
+      append(specs);
+      specs.clear();
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::uint32_t seed,
+                                      const library::SampleKey* extraKey) {
+  std::mt19937 rng(seed);
+  library::LibraryWriter w;
+  w.Header(1, "bench", "2004-01-01");
+  using library::AnchoredGroupSpec;
+  using library::AnchoredSpec;
+  using library::ByteRunSpec;
+  using library::FloatingGroupSpec;
+  using library::PatternSpec;
+  auto randomKey = [&] {
+    library::SampleKey k;
+    for (auto& b : k) b = static_cast<std::uint8_t>(rng());
+    return k;
+  };
+  switch (kind) {
+    case TableKind::Floating:
+      InRecords<PatternSpec>(
+          count, [&](std::size_t i) { return PatternSpec{1, RandomPattern(rng), NameOf(i)}; },
+          [&](const auto& s) { w.FloatingPatterns(s); });
+      break;
+    case TableKind::Anchored:
+      InRecords<AnchoredSpec>(
+          count,
+          [&](std::size_t i) {
+            return AnchoredSpec{1, RandomPattern(rng), static_cast<std::int16_t>(rng() % 32768), NameOf(i)};
+          },
+          [&](const auto& s) { w.AnchoredPatterns(s); });
+      break;
+    case TableKind::ByteRun:
+      InRecords<ByteRunSpec>(
+          count,
+          [&](std::size_t i) {
+            std::vector<std::uint8_t> run(4 + rng() % 29);
+            for (auto& b : run) b = static_cast<std::uint8_t>(rng());
+            return ByteRunSpec{1, static_cast<std::uint32_t>(rng() % (1u << 20)), run, NameOf(i)};
+          },
+          [&](const auto& s) { w.ByteRuns(s); });
+      break;
+    case TableKind::SampledFloating:
+      InRecords<FloatingGroupSpec>(
+          count,
+          [&](std::size_t i) {
+            return FloatingGroupSpec{randomKey(), {PatternSpec{1, RandomPattern(rng), NameOf(i)}}, {}};
+          },
+          [&](const auto& s) { w.SampledFloatingGroups(s); });
+      break;
+    case TableKind::SampledAnchored:
+      InRecords<AnchoredGroupSpec>(
+          count,
+          [&](std::size_t i) {
+            return AnchoredGroupSpec{randomKey(),
+                                     {AnchoredSpec{1, RandomPattern(rng), static_cast<std::int16_t>(rng() % 32768),
+                                                   NameOf(i)}},
+                                     {}};
+          },
+          [&](const auto& s) { w.SampledAnchoredGroups(s); });
+      break;
+  }
+  if (extraKey) {
+    std::vector<PatternSpec> floating;
+    std::vector<AnchoredSpec> anchored;
+    for (int i = 0; i < 4; ++i) {
+      floating.push_back({1, RandomPattern(rng), "Bench.Group"});
+      anchored.push_back({1, RandomPattern(rng), static_cast<std::int16_t>(rng() % 32768), "Bench.Group"});
+    }
+    w.SampledFloatingGroups({{*extraKey, floating, {}}});
+    w.SampledAnchoredGroups({{*extraKey, anchored, {}}});
+  }
+  return w.Build().bytes;
+}
+
+std::vector<std::uint8_t> RandomFile(std::size_t size, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  return bytes;
+}
+
+library::SampleKey SampleKeyOf(const std::vector<std::uint8_t>& file) {
+  library::SampleKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = file[library::kSampleKeyOffsets[i]];
+  return key;
+}
+
+}  // namespace vexa::bench
