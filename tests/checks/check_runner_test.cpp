@@ -2,9 +2,11 @@
 // the stop reaching every level of a walk, the sink slot, the engine's
 // lifetime, and many hosts' threads at once.
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "tests/checks/check_fixture.h"
+#include "tests/support/iat_patch.h"
 
 namespace vexa::test {
 namespace {
@@ -81,14 +83,22 @@ LRESULT CALLBACK ReleasingWindowProc(HWND window, UINT message, WPARAM w, LPARAM
   return DefWindowProcA(window, message, w, l);
 }
 
+BOOL WINAPI FailingDuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return FALSE;
+}
+
+HANDLE WINAPI FailingCreateThread(SECURITY_ATTRIBUTES*, SIZE_T, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
 // StopCheck keeps the calling thread's messages flowing: the worker here
-// waits for a message that only StopCheck's own dispatching delivers.
+// waits for a message that only StopCheck's own dispatching delivers. Also
+// when StopCheck cannot get a handle of its own to wait on.
 TEST_F(CheckTest, StopCheckDispatchesMessagesWhileItWaits) {
   ScratchTree tree(CookiesFolder(), "vexa-deep");
   const std::string deepest = DeepTree(tree);
-  platform::UniqueKernelHandle reached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  platform::UniqueKernelHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  g_released = released.get();
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ReleasingWindowProc;
   windowClass.lpszClassName = "VexaStopCheckTest";
@@ -96,24 +106,52 @@ TEST_F(CheckTest, StopCheckDispatchesMessagesWhileItWaits) {
   HWND window = CreateWindowA("VexaStopCheckTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_TRUE(window);
 
-  std::string trigger;
-  bool releasedByDispatch = false;
-  sink_.afterScanFile = [&](const std::string& path) {
-    if (!trigger.empty() || FolderOf(path) != deepest) return;
-    trigger = path;
-    PostMessageA(window, WM_APP, 0, 0);
-    SetEvent(reached.get());
-    releasedByDispatch = WaitForSingleObject(released.get(), 20000) == WAIT_OBJECT_0;
-  };
-  ASSERT_EQ(check_->StartCheck(VEXA_CHECK_COOKIES), S_OK);
-  ASSERT_EQ(WaitForSingleObject(reached.get(), kCheckTimeout), WAIT_OBJECT_0);
-  EXPECT_EQ(check_->StopCheck(), S_OK);
-  EXPECT_TRUE(releasedByDispatch);
-  EXPECT_EQ(sink_.Completes(), 1) << "StopCheck returned before the worker reported its end";
-  EXPECT_EQ(ScanFilesAfter(sink_.Events(), trigger), 0u);
-  EXPECT_EQ(check_->StopCheck(), E_FAIL);
+  for (bool duplicateFails : {false, true}) {
+    SCOPED_TRACE(duplicateFails ? "no handle to wait on" : "waiting on the thread");
+    std::optional<IatPatch> patch;
+    if (duplicateFails) {
+      patch.emplace(VexaDll::Get().module(), "KERNEL32.dll", "DuplicateHandle",
+                    reinterpret_cast<const void*>(&FailingDuplicateHandle));
+      ASSERT_TRUE(patch->Active());
+    }
+    RecordingSink sink;
+    kernel_->SetEventSink(&sink);
+    platform::UniqueKernelHandle reached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    platform::UniqueKernelHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    g_released = released.get();
+    std::string trigger;
+    bool releasedByDispatch = false;
+    sink.afterScanFile = [&](const std::string& path) {
+      if (!trigger.empty() || FolderOf(path) != deepest) return;
+      trigger = path;
+      PostMessageA(window, WM_APP, 0, 0);
+      SetEvent(reached.get());
+      releasedByDispatch = WaitForSingleObject(released.get(), 20000) == WAIT_OBJECT_0;
+    };
+    ASSERT_EQ(check_->StartCheck(VEXA_CHECK_COOKIES), S_OK);
+    ASSERT_EQ(WaitForSingleObject(reached.get(), kCheckTimeout), WAIT_OBJECT_0);
+    EXPECT_EQ(check_->StopCheck(), S_OK);
+    EXPECT_TRUE(releasedByDispatch);
+    EXPECT_EQ(sink.Completes(), 1) << "StopCheck returned before the worker reported its end";
+    EXPECT_EQ(ScanFilesAfter(sink.Events(), trigger), 0u);
+    EXPECT_EQ(check_->StopCheck(), E_FAIL);
+    ASSERT_TRUE(sink.WaitForSendersToEnd(kCheckTimeout));
+  }
+  kernel_->SetEventSink(&sink_);
   DestroyWindow(window);
   UnregisterClassA("VexaStopCheckTest", nullptr);
+}
+
+TEST_F(CheckTest, AWorkerThatCannotBeCreatedStartsNothing) {
+  {
+    IatPatch patch(VexaDll::Get().module(), "KERNEL32.dll", "CreateThread",
+                   reinterpret_cast<const void*>(&FailingCreateThread));
+    ASSERT_TRUE(patch.Active());
+    EXPECT_EQ(check_->StartCheck(0), S_OK);
+    EXPECT_EQ(check_->StopCheck(), E_FAIL);
+  }
+  RunToEnd(0);
+  EXPECT_EQ(sink_.Completes(), 1) << "the failed start reported an end";
 }
 
 TEST_F(CheckTest, StartDuringACheckEndsTheFirstBeforeTheSecondBegins) {
