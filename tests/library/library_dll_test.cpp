@@ -47,7 +47,8 @@ class DllCopy {
     CopyFileA((ProgramFolder() + "vexa.dll").c_str(), target.c_str(), FALSE);
     module_ = LoadLibraryA(target.c_str());
     if (module_)
-      getClassObject_ = reinterpret_cast<PFN_VEXA_DLLGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
+      getClassObject_ = reinterpret_cast<PFN_VEXA_DLLGETCLASSOBJECT>(
+          reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllGetClassObject")));
   }
   HMODULE module() const { return module_; }
   ComPtr<IScanKernel> NewKernel() const {
@@ -220,6 +221,16 @@ TEST_F(LibraryDll, FailedOrShortReadLeavesThePathListedAndAddsNothing) {
   }
 }
 
+// Polls the information until Total reaches `want` (the load runs on its own thread).
+long WaitForTotal(IScanKernel* kernel, long want) {
+  long total = GetInfo(kernel).total;
+  for (int i = 0; i < 200 && total != want; ++i) {
+    Sleep(50);
+    total = GetInfo(kernel).total;
+  }
+  return total;
+}
+
 TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
   const std::string folder = NewTempFolder("default");
   WriteFile(folder + "trojan.lib", SmallLibrary("default", 5));
@@ -227,12 +238,7 @@ TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
   ASSERT_NE(dll.module(), nullptr);
   ComPtr<IScanKernel> kernel = dll.NewKernel();  // starts the load
   ASSERT_TRUE(kernel);
-  long total = 0;
-  for (int i = 0; i < 100 && total != 5; ++i) {
-    Sleep(50);
-    total = GetInfo(kernel.get()).total;
-  }
-  EXPECT_EQ(total, 5);
+  EXPECT_EQ(WaitForTotal(kernel.get(), 5), 5);
   EXPECT_EQ(GetInfo(kernel.get()).description, "default");
   const std::string path = folder + "trojan.lib";
   EXPECT_EQ(kernel->LoadLibraryFile(path.c_str()), E_FAIL) << "the background load listed this very path";
@@ -244,11 +250,19 @@ TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
   EXPECT_EQ(GetInfo(kernel.get()).total, 5);
   kernel->UnloadLibraries();
   ComPtr<IScanKernel> third = dll.NewKernel();
-  for (int i = 0; i < 100 && total != 10; ++i) {
-    Sleep(50);
-    total = GetInfo(kernel.get()).total;
-  }
-  EXPECT_EQ(total, 10);
+  EXPECT_EQ(WaitForTotal(kernel.get(), 10), 10);
+}
+
+TEST(DefaultLibrary, ModuleNameWhoseDoubleByteCharacterEndsInABackslashByte) {
+  // "v昞.dll": the GBK trail byte of the character is 0x5C, which is
+  // no folder separator; trojan.lib is looked for in the module's folder.
+  const std::string folder = NewTempFolder("mbcs");
+  WriteFile(folder + "trojan.lib", SmallLibrary("mbcs", 3));
+  DllCopy dll(folder, "v\x95\x5C.dll");
+  ASSERT_NE(dll.module(), nullptr) << "GBK file names need the zh_CN.UTF-8 locale";
+  ComPtr<IScanKernel> kernel = dll.NewKernel();
+  ASSERT_TRUE(kernel);
+  EXPECT_EQ(WaitForTotal(kernel.get(), 3), 3);
 }
 
 }  // namespace
