@@ -50,7 +50,7 @@ std::size_t FindFirstChar(std::string_view s, char c, const CodePage& cp) {
   return std::string_view::npos;
 }
 
-std::size_t FindText(std::string_view s, std::string_view needle, const CodePage& cp) {
+std::size_t FindSubtext(std::string_view s, std::string_view needle, const CodePage& cp) {
   if (needle.empty()) return 0;
   for (std::size_t i = 0; i + needle.size() <= s.size(); i += cp.CharLength(s, i)) {
     if (s.compare(i, needle.size(), needle) == 0) return i;

@@ -45,9 +45,9 @@ std::size_t FindFirstChar(std::string_view s, char c, const CodePage& cp);
 
 // Position of the first occurrence of needle that starts at a character
 // boundary of s; npos when there is none. An empty needle is found at 0.
-std::size_t FindText(std::string_view s, std::string_view needle, const CodePage& cp);
+std::size_t FindSubtext(std::string_view s, std::string_view needle, const CodePage& cp);
 inline bool ContainsText(std::string_view s, std::string_view needle, const CodePage& cp) {
-  return FindText(s, needle, cp) != std::string_view::npos;
+  return FindSubtext(s, needle, cp) != std::string_view::npos;
 }
 
 }  // namespace vexa::text

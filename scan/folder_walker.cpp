@@ -5,9 +5,6 @@
 
 #include "engine/event_sink.h"
 #include "engine/scan_kernel.h"
-// <windows.h> (through commdlg.h) renames FindText to FindTextA; the text
-// helpers mean their own.
-#undef FindText
 #include "platform/ansi_code_page.h"
 #include "platform/mbcs_text.h"
 #include "platform/unique_handle.h"

@@ -26,9 +26,9 @@ TEST(MbcsTextTest, CharacterSearchSkipsTrailBytes) {
 }
 
 TEST(MbcsTextTest, TextSearchMatchesOnlyAtCharacterBoundaries) {
-  EXPECT_EQ(FindText("\xC4\x41\x42", "AB", kGbk), std::string_view::npos);
-  EXPECT_EQ(FindText("\xC4\x41" "AB", "AB", kGbk), 2u);
-  EXPECT_EQ(FindText("abc", "", kGbk), 0u);
+  EXPECT_EQ(FindSubtext("\xC4\x41\x42", "AB", kGbk), std::string_view::npos);
+  EXPECT_EQ(FindSubtext("\xC4\x41" "AB", "AB", kGbk), 2u);
+  EXPECT_EQ(FindSubtext("abc", "", kGbk), 0u);
   EXPECT_TRUE(ContainsText("C:\\COOKIES\\U@X[1].TXT", "\\COOKIE", kGbk));
   EXPECT_FALSE(ContainsText("ab", "abc", kGbk));
 }
