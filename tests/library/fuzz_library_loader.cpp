@@ -35,9 +35,11 @@ void Query(const SignatureProfile& p, const std::uint8_t* probe, std::size_t n) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LibraryState state;
-  // Twice, so the second copy meets every key of the first: duplicates, and a
-  // failing second file whose entries must leave the tables again.
+  // The whole input, then its first half (which often fails part-way while
+  // the first copy's entries are in the tables and must stay), then the whole
+  // again, meeting every key of the first: duplicates throughout.
   state.LoadBytes("one", data, size);
+  state.LoadBytes("half", data, size / 2);
   state.LoadBytes("two", data, size);
   for (const LoadedLibrary& f : state.Files())
     for (std::size_t at = 0; at < f.size; at += 97) {
