@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/iat_patch.h"
+#include "tests/support/iat_patch.h"
 #include "tests/engine/item_expect.h"
 #include "tests/engine/vexa_dll.h"
 
@@ -111,7 +111,7 @@ TEST_F(EngineObjectTest, TextWithoutMemoryForItsBstrLeavesTheVariantUntouched) {
   ComPtr<IReportItem> info = LibraryInfo();
   ASSERT_TRUE(info);
   IatPatch patch(dll_.module(), "oleaut32.dll", "SysAllocStringLen", reinterpret_cast<const void*>(&NoBstr));
-  ASSERT_TRUE(patch.active());
+  ASSERT_TRUE(patch.Active());
   VARIANT v = PoisonedVariant();
   EXPECT_EQ(E_OUTOFMEMORY, info->GetValue("Description", &v, 0));
   EXPECT_TRUE(IsPoisoned(v));

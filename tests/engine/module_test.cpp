@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/iat_patch.h"
+#include "tests/support/iat_patch.h"
 #include "tests/engine/vexa_dll.h"
 
 namespace vexa::test {
@@ -136,8 +136,8 @@ TEST_F(ModuleTest, OutOfMemoryLeavesNothingBehind) {
   ASSERT_TRUE(factory && kernel);
   {
     IatPatch malloc(dll_.module(), "msvcrt.dll", "malloc", reinterpret_cast<const void*>(&FailNextAllocation));
-    ASSERT_TRUE(malloc.active());
-    g_realMalloc = reinterpret_cast<MallocFunction>(const_cast<void*>(malloc.original()));
+    ASSERT_TRUE(malloc.Active());
+    g_realMalloc = malloc.Original<MallocFunction>();
 
     void* out = kPoison;
     g_failingAllocations = 1;
