@@ -86,6 +86,11 @@ UniqueKernelHandle DuplicateForWaiting(HANDLE thread) {
   return UniqueKernelHandle(copy);
 }
 
+HRESULT FailureFromLastError() {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CScanKernel::StartCheck(long mode) {
@@ -104,11 +109,12 @@ HRESULT STDMETHODCALLTYPE CScanKernel::StartCheck(long mode) {
   mode_ = mode;
   ++checkSerial_;
   stopEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  // A check that could not be stopped is not started.
-  if (!stopEvent_) return S_OK;
+  // A check that could not be stopped is not started. A start that failed
+  // says so: a host told S_OK would wait for an OnCheckComplete that never comes.
+  if (!stopEvent_) return FailureFromLastError();
   DWORD threadId = 0;
   UniqueKernelHandle thread(CreateThread(nullptr, 0, CheckThreadProc, this, 0, &threadId));
-  if (!thread) return S_OK;  // no worker, so no OnCheckComplete either
+  if (!thread) return FailureFromLastError();
   workerThread_ = thread.release();
   workerThreadId_ = threadId;
   return S_OK;

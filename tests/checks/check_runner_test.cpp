@@ -147,7 +147,8 @@ TEST_F(CheckTest, AWorkerThatCannotBeCreatedStartsNothing) {
     IatPatch patch(VexaDll::Get().module(), "KERNEL32.dll", "CreateThread",
                    reinterpret_cast<const void*>(&FailingCreateThread));
     ASSERT_TRUE(patch.Active());
-    EXPECT_EQ(check_->StartCheck(0), S_OK);
+    EXPECT_EQ(check_->StartCheck(0), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY))
+        << "a start without a worker must not report success";
     EXPECT_EQ(check_->StopCheck(), E_FAIL);
   }
   RunToEnd(0);
