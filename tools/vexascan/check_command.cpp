@@ -136,7 +136,8 @@ class CheckPrinter final : public IScanEvents {
   void ShowProgress() {
     if (options_.json || options_.quiet) return;
     const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
-    terminal_.Progress(head, file_.empty() ? location_ : location_ + "  " + file_);
+    const char* gap = location_.empty() || file_.empty() ? "" : "  ";
+    terminal_.Progress(head, location_ + gap + file_);
   }
 
   const Options& options_;

@@ -82,8 +82,9 @@ void Terminal::Progress(std::string_view head, std::string_view tail) {
   const ULONGLONG now = GetTickCount64();
   if (progress_shown_ && now - last_progress_ms_ < 100) return;
   last_progress_ms_ = now;
-  // One column short of the width, so the line never wraps.
-  const int room = Columns() - 1;
+  // Short of the width, so the line never wraps, not even when the terminal
+  // echoes "^C" after it.
+  const int room = Columns() - 3;
   std::wstring line = Utf8ToWide(head);
   line = FitTail(line, room);
   line += FitTail(Utf8ToWide(tail), room - ColumnsOf(line));
