@@ -49,7 +49,8 @@ class LibraryState {
   // header values and Total it reached stay.
   ParseOutcome ParseLast();
 
-  // Append, copy and ParseLast in one step (tools, tests, fuzzing).
+  // Append, copy and ParseLast in one step (tools, tests, fuzzing); throws
+  // std::bad_alloc, with nothing listed, when Append does.
   ParseOutcome LoadBytes(std::string_view path, const std::uint8_t* bytes, std::size_t size);
 
   // Empties the tables and the list; the library-wide values stay.
