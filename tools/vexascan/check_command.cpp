@@ -1,6 +1,5 @@
 // vexascan check MODE: a system check on the engine's worker thread, its
 // events printed as they arrive by the sink below.
-#include <cstdio>
 #include <string>
 
 #include "platform/unique_handle.h"
@@ -10,6 +9,7 @@
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/stopwatch.h"
+#include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
 
 namespace vexa::vexascan {
@@ -40,10 +40,9 @@ std::string ShownValue(const ItemProperty& p) {
   if (p.text) return *p.text;
   if (!p.number) return "(not set)";
   if (p.name == "Root") {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*p.number));
+    const std::string hex = Hex32(static_cast<unsigned long>(*p.number));
     const char* name = RootName(*p.number);
-    return name ? std::string(hex) + " (" + name + ")" : hex;
+    return name ? hex + " (" + name + ")" : hex;
   }
   return std::to_string(*p.number);
 }
@@ -171,33 +170,6 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
   }
 }
 
-void PrintSummary(const Options& options, Terminal& terminal, const CheckPrinter& printer, bool stopped,
-                  double seconds) {
-  if (options.quiet) return;
-  if (options.json) {
-    terminal.Out(JsonObject()
-                     .Text("event", "summary")
-                     .Integer("mode", options.mode)
-                     .Integer("locations", printer.Locations())
-                     .Integer("files", printer.Files())
-                     .Integer("found", printer.Found())
-                     .Seconds("seconds", seconds)
-                     .Boolean("stopped", stopped)
-                     .Str());
-    return;
-  }
-  char time[32];
-  std::snprintf(time, sizeof time, "%.3f s", seconds);
-  terminal.Out("");
-  terminal.Out("----------- CHECK SUMMARY -----------");
-  terminal.Out("Mode: " + std::to_string(options.mode) + " (" + ModeName(options.mode) + ")");
-  terminal.Out("Locations checked: " + std::to_string(printer.Locations()));
-  terminal.Out("Files scanned: " + std::to_string(printer.Files()));
-  terminal.Out("Found: " + std::to_string(printer.Found()));
-  if (stopped) terminal.Out("Stopped: yes (interrupted)");
-  terminal.Out(std::string("Time: ") + time);
-}
-
 }  // namespace
 
 int RunCheck(const Options& options, Terminal& terminal) {
@@ -209,9 +181,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    terminal.Err(std::string("vexascan: the check could not start (") + code + ")");
+    terminal.Err("vexascan: the check could not start (" + Hex32(static_cast<unsigned long>(hr)) + ")");
     return kExitError;
   }
   const bool stopped = WaitForCheck(engine->SystemCheck(), printer.CompleteEvent());
@@ -221,7 +191,14 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
-  PrintSummary(options, terminal, printer, stopped, clock.Seconds());
+  if (!options.quiet) {
+    Summary("CHECK SUMMARY")
+        .Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
+        .Count("locations", "Locations checked", printer.Locations())
+        .Count("files", "Files scanned", printer.Files())
+        .Count("found", "Found", printer.Found())
+        .Print(terminal, options.json, stopped, clock.Seconds());
+  }
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

@@ -2,8 +2,6 @@
 
 #include "tools/vexascan/engine_session.h"
 
-#include <cstdio>
-
 #include "platform/ansi_code_page.h"
 #include "platform/mbcs_text.h"
 #include "tools/vexascan/report_item_reader.h"
@@ -13,12 +11,6 @@
 namespace vexa::vexascan {
 
 namespace {
-
-std::string HresultText(HRESULT hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
-  return buf;
-}
 
 // The folder of this program, with its trailing backslash (ANSI).
 std::string ProgramFolder() {
@@ -55,12 +47,12 @@ std::unique_ptr<EngineSession> EngineSession::Open(std::string& error) {
   platform::ComPtr<IClassFactory> factory;
   HRESULT hr = get_class_object(CLSID_CScanKernel, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
   if (FAILED(hr) || !factory) {
-    error = "the engine has no engine class (" + HresultText(hr) + ")";
+    error = "the engine has no engine class (" + Hex32(static_cast<unsigned long>(hr)) + ")";
     return nullptr;
   }
   hr = factory->CreateInstance(nullptr, IID_IScanKernel, reinterpret_cast<void**>(s->kernel_.put()));
   if (FAILED(hr) || !s->kernel_) {
-    error = "cannot create the engine object (" + HresultText(hr) + ")";
+    error = "cannot create the engine object (" + Hex32(static_cast<unsigned long>(hr)) + ")";
     return nullptr;
   }
   if (FAILED(s->kernel_->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(s->file_scan_.put()))) ||
@@ -130,7 +122,7 @@ bool EngineSession::ReadLibraryInfo(LibraryInfo& info, std::string& error) {
   platform::ComPtr<IReportItem> item;
   const HRESULT hr = kernel_->GetLibraryInfo(item.put());
   if (FAILED(hr) || !item) {
-    error = "cannot read the library information (" + HresultText(hr) + ")";
+    error = "cannot read the library information (" + Hex32(static_cast<unsigned long>(hr)) + ")";
     return false;
   }
   info.version = ReadProperty(item.get(), "Version").number.value_or(0);
@@ -154,8 +146,13 @@ std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& t
     terminal.Err("vexascan: " + error);
     return nullptr;
   }
-  if (!has_default && options.libraries.empty() && !options.quiet)
-    terminal.Err("vexascan: warning: no trojan.lib beside vexa.dll and no --lib given: no signatures loaded");
+  if (options.libraries.empty() && !options.quiet) {
+    LibraryInfo info;
+    if (!has_default)
+      terminal.Err("vexascan: warning: no trojan.lib beside vexa.dll and no --lib given: no signatures loaded");
+    else if (engine->ReadLibraryInfo(info, error) && info.total == 0)
+      terminal.Err("vexascan: warning: trojan.lib added no signatures");
+  }
   engine->SelectProfile(options.profile);
   return engine;
 }

@@ -1,6 +1,5 @@
 // vexascan scan: walks the named files and folders itself and hands every
 // file to IFileScan::ScanFile.
-#include <cstdio>
 #include <string>
 
 #include "platform/ansi_code_page.h"
@@ -13,6 +12,7 @@
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/stopwatch.h"
+#include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
 
 namespace vexa::vexascan {
@@ -48,26 +48,11 @@ class FileScanner {
   void PrintSummary(double seconds) {
     terminal_.ClearProgress();
     if (options_.quiet) return;
-    if (options_.json) {
-      terminal_.Out(JsonObject()
-                        .Text("event", "summary")
-                        .Integer("files", files_)
-                        .Integer("found", found_)
-                        .Integer("errors", errors_)
-                        .Seconds("seconds", seconds)
-                        .Boolean("stopped", stopped_)
-                        .Str());
-      return;
-    }
-    char time[32];
-    std::snprintf(time, sizeof time, "%.3f s", seconds);
-    terminal_.Out("");
-    terminal_.Out("----------- SCAN SUMMARY -----------");
-    terminal_.Out("Files scanned: " + std::to_string(files_));
-    terminal_.Out("Found: " + std::to_string(found_));
-    terminal_.Out("Errors: " + std::to_string(errors_));
-    if (stopped_) terminal_.Out("Stopped: yes (interrupted)");
-    terminal_.Out(std::string("Time: ") + time);
+    Summary("SCAN SUMMARY")
+        .Count("files", "Files scanned", files_)
+        .Count("found", "Found", found_)
+        .Count("errors", "Errors", errors_)
+        .Print(terminal_, options_.json, stopped_, seconds);
   }
 
   bool Stopped() const { return stopped_; }
@@ -127,9 +112,7 @@ class FileScanner {
     const HRESULT hr = engine_->ScanFile(path.c_str(), &infected, item.put());
     ++files_;
     if (hr != S_OK) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-      Error(path, std::string("the engine could not scan it (") + code + ")");
+      Error(path, "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")");
       return;
     }
     if (infected != 0) {

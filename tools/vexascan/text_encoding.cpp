@@ -49,4 +49,10 @@ std::string ErrorText(DWORD error) {
   return WideToUtf8(text);
 }
 
+std::string Hex32(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", value);
+  return text;
+}
+
 }  // namespace vexa::vexascan

@@ -17,6 +17,8 @@ std::wstring Utf8ToWide(std::string_view utf8);
 
 // The system's text for a Win32 error code, without the trailing line break.
 std::string ErrorText(DWORD error);
+// 0x%08X: how HRESULTs and registry root handles are shown.
+std::string Hex32(unsigned long value);
 
 }  // namespace vexa::vexascan
 
