@@ -187,7 +187,8 @@ const char* UsageText() {
          "      --json             one JSON object per line\n"
          "  -q, --quiet            print nothing but errors; the exit code tells\n"
          "\n"
-         "Exit code: 0 nothing found, 1 something found, 2 error.\n";
+         "Exit code: 0 nothing found, 1 something found, 2 an error (even when\n"
+         "something was found too).\n";
 }
 
 }  // namespace vexa::vexascan
