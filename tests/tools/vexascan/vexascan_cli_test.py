@@ -217,17 +217,19 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(events[-2:], ["complete", "summary"])
         files = [o["path"] for o in objects if o["event"] == "file"]
         eicar = next(p for p in files if p.endswith("\\vexascan-fixture\\eicar.com"))
+        # Other tests of the same prefix may leave files of their own there.
         found = [o for o in objects if o["event"] == "found"]
-        self.assertEqual(len(found), 1, out)
-        self.assertEqual(found[0]["kind"], "file")
-        self.assertEqual(found[0]["properties"], {
+        ours = [o for o in found if "\\vexascan-fixture\\" in o["properties"].get("Filename", "")]
+        self.assertEqual(len(ours), 1, out)
+        self.assertEqual(ours[0]["kind"], "file")
+        self.assertEqual(ours[0]["properties"], {
             "Type": 1, "Filename": eicar, "TrojanName": "EICAR-Test-File",
             "Action": None,  # not chosen yet: the item answers E_UNEXPECTED
             "ActionResult": -1})
         self.assertLess(events.index("file"), events.index("found"), "OnScanFile comes before the finding")
         summary = objects[-1]
         self.assertEqual((summary["mode"], summary["found"], summary["files"], summary["stopped"]),
-                         (3, 1, len(files), False))
+                         (3, len(found), len(files), False))
 
     def test_text_output_lists_every_property(self):
         rc, out, err = vexascan("check", "3")
@@ -236,7 +238,6 @@ class CheckTest(unittest.TestCase):
         for line in ("    Type: 1", "    TrojanName: EICAR-Test-File", "    Action: (not set)",
                      "    ActionResult: -1"):
             self.assertIn(line, out)
-        self.assertIn("Found: 1", out)
 
     def test_ctrl_c_stops_the_check_through_stopcheck_and_still_summarises(self):
         # Mode 4 walks the whole system folder: long enough to interrupt.
