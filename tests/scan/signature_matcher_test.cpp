@@ -156,6 +156,8 @@ TEST(SignatureMatcherTest, AnchoredPatternsMustEndBeforeTheLastByte) {
       {"1000 + 64 = L", File(1064).Put(1000, kA), "<none>"},
       {"1000 + 64 = L - 1", File(1065).Put(1000, kA), "anchored"},
       {"one byte off its offset", File(2000).Put(1001, kA), "<none>"},
+      {"a middle byte differs", File(2000).Put(1000, kA).Put(1005, "!"), "<none>"},
+      {"large: a member's middle byte differs", File(16384).Key(kKey).Put(10, kQ).Put(15, "!"), "<none>"},
   });
   ExpectCases(large.Frozen(), {
       {"large: 16320 + 64 = L", File(16384).Key(kKey).Put(16320, kR), "<none>"},
@@ -223,6 +225,32 @@ TEST(SignatureMatcherTest, ByteRunsWalkInOrderAndStopAtTheFirstMisfit) {
   ExpectCases(zero.Frozen(), {
       {"empty run at offset L matches", File(1000), "empty run"},
       {"empty run past L does not", File(999), "<none>"},
+  });
+}
+
+TEST(SignatureMatcherTest, SeveralSignaturesAtOneOffsetAreAllReachable) {
+  // Entries sharing an offset (and, for runs, a length) form one group; the
+  // file's bytes may equal any of them, or fall between or outside them.
+  ProfileBuilder b;
+  b.Anchored(PatternOf("Mid-anchored"), 300, "anchored mid")
+      .Anchored(PatternOf("Low-anchored"), 300, "anchored low")
+      .Anchored(PatternOf("Top-anchored"), 300, "anchored top")
+      .ByteRun(20, "mmm", "run mid")
+      .ByteRun(20, "ccc", "run low")
+      .ByteRun(20, "xxx", "run top");
+  ExpectCases(b.Frozen(), {
+      {"anchored, lowest", File(1000).Put(300, PatternOf("Low-anchored")), "anchored low"},
+      {"anchored, middle", File(1000).Put(300, PatternOf("Mid-anchored")), "anchored mid"},
+      {"anchored, highest", File(1000).Put(300, PatternOf("Top-anchored")), "anchored top"},
+      {"anchored, between two", File(1000).Put(300, PatternOf("Mid-anchoreX")), "<none>"},
+      {"anchored, last byte differs", File(1000).Put(300, PatternOf("Low-anchored")).Put(363, "!"), "<none>"},
+      {"anchored, a middle byte differs", File(1000).Put(300, PatternOf("Low-anchored")).Put(305, "!"), "<none>"},
+      {"run, lowest", File(100).Put(20, "ccc"), "run low"},
+      {"run, middle", File(100).Put(20, "mmm"), "run mid"},
+      {"run, highest", File(100).Put(20, "xxx"), "run top"},
+      {"run, below all", File(100).Put(20, "aaa"), "<none>"},
+      {"run, above all", File(100).Put(20, "zzz"), "<none>"},
+      {"run, between", File(100).Put(20, "ppp"), "<none>"},
   });
 }
 
