@@ -18,6 +18,12 @@ library::Pattern RandomPattern(std::mt19937& rng) {
 
 std::string NameOf(std::size_t i) { return "Bench." + std::to_string(i); }
 
+library::SampleKey RandomKey(std::mt19937& rng) {
+  library::SampleKey k;
+  for (auto& b : k) b = static_cast<std::uint8_t>(rng());
+  return k;
+}
+
 template <typename Spec, typename MakeSpec, typename Append>
 void InRecords(std::size_t count, MakeSpec make, Append append) {
   std::vector<Spec> specs;
@@ -30,23 +36,12 @@ void InRecords(std::size_t count, MakeSpec make, Append append) {
   }
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::uint32_t seed,
-                                      const library::SampleKey* extraKey) {
-  std::mt19937 rng(seed);
-  library::LibraryWriter w;
-  w.Header(1, "bench", "2004-01-01");
+void AppendSignatures(library::LibraryWriter& w, TableKind kind, std::size_t count, std::mt19937& rng) {
   using library::AnchoredGroupSpec;
   using library::AnchoredSpec;
   using library::ByteRunSpec;
   using library::FloatingGroupSpec;
   using library::PatternSpec;
-  auto randomKey = [&] {
-    library::SampleKey k;
-    for (auto& b : k) b = static_cast<std::uint8_t>(rng());
-    return k;
-  };
   switch (kind) {
     case TableKind::Floating:
       InRecords<PatternSpec>(
@@ -75,7 +70,7 @@ std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::ui
       InRecords<FloatingGroupSpec>(
           count,
           [&](std::size_t i) {
-            return FloatingGroupSpec{randomKey(), {PatternSpec{1, RandomPattern(rng), NameOf(i)}}, {}};
+            return FloatingGroupSpec{RandomKey(rng), {PatternSpec{1, RandomPattern(rng), NameOf(i)}}, {}};
           },
           [&](const auto& s) { w.SampledFloatingGroups(s); });
       break;
@@ -83,7 +78,7 @@ std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::ui
       InRecords<AnchoredGroupSpec>(
           count,
           [&](std::size_t i) {
-            return AnchoredGroupSpec{randomKey(),
+            return AnchoredGroupSpec{RandomKey(rng),
                                      {AnchoredSpec{1, RandomPattern(rng), static_cast<std::int16_t>(rng() % 32768),
                                                    NameOf(i)}},
                                      {}};
@@ -91,7 +86,19 @@ std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::ui
           [&](const auto& s) { w.SampledAnchoredGroups(s); });
       break;
   }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::uint32_t seed,
+                                      const library::SampleKey* extraKey) {
+  std::mt19937 rng(seed);
+  library::LibraryWriter w;
+  w.Header(1, "bench", "2004-01-01");
+  AppendSignatures(w, kind, count, rng);
   if (extraKey) {
+    using library::AnchoredSpec;
+    using library::PatternSpec;
     std::vector<PatternSpec> floating;
     std::vector<AnchoredSpec> anchored;
     for (int i = 0; i < 4; ++i) {
@@ -101,6 +108,18 @@ std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::ui
     w.SampledFloatingGroups({{*extraKey, floating, {}}});
     w.SampledAnchoredGroups({{*extraKey, anchored, {}}});
   }
+  return w.Build().bytes;
+}
+
+std::vector<std::uint8_t> MakeMixedLibrary(std::size_t count, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  library::LibraryWriter w;
+  w.Header(1, "bench mix", "2004-01-01");
+  AppendSignatures(w, TableKind::Floating, count * 4 / 10, rng);
+  AppendSignatures(w, TableKind::Anchored, count * 2 / 10, rng);
+  AppendSignatures(w, TableKind::ByteRun, count * 2 / 10, rng);
+  AppendSignatures(w, TableKind::SampledFloating, count / 10, rng);
+  AppendSignatures(w, TableKind::SampledAnchored, count / 10, rng);
   return w.Build().bytes;
 }
 

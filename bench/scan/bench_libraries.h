@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/library_format.h"
+#include "library/library_writer.h"
 
 namespace vexa::bench {
 
@@ -22,6 +23,10 @@ enum class TableKind { Floating, Anchored, ByteRun, SampledFloating, SampledAnch
 // file carrying it walks a group.
 std::vector<std::uint8_t> MakeLibrary(TableKind kind, std::size_t count, std::uint32_t seed,
                                       const library::SampleKey* extraKey = nullptr);
+
+// count signatures mixed as a real library might hold them: 40% floating,
+// 20% anchored, 20% byte runs, 10% each of the two sampled kinds.
+std::vector<std::uint8_t> MakeMixedLibrary(std::size_t count, std::uint32_t seed);
 
 std::vector<std::uint8_t> RandomFile(std::size_t size, std::uint32_t seed);
 library::SampleKey SampleKeyOf(const std::vector<std::uint8_t>& file);
