@@ -195,9 +195,26 @@ TEST_F(ScanFileTest, ProfileIsChosenPerEngineObject) {
   EXPECT_EQ(ScanPath(fullOnly).trojanName, "Full.Only");
 }
 
-TEST_F(ScanFileTest, MatcherFindingOnADllEndsTheSequence) {
-  Load(LibraryWriter().ByteRuns({RunSpec(0, "MZsig", "Matcher.Name")}));
-  EXPECT_EQ(ScanPath(files_.Write("found.dll", FileWith(4096, 0, "MZsig"))).trojanName, "Matcher.Name");
+TEST_F(ScanFileTest, FirstDetectorToAnswerNamesTheFile) {
+  Load(LibraryWriter().ByteRuns({RunSpec(0, "<!--sig", "Matcher.Name")}));
+  const std::string page = "<!--sig-->\n<script>setTimeout(\"document.location.href='x.eml'\", 10)</script>\n";
+  const std::string plain = "<!--sig-->\n<p>nothing to see</p>\n";
+  // "\xb7\xa2\xcf\xd6\xcd\xf8\xd2\xb3\xd0\xcd\xc4\xbe\xc2\xed" is GBK for 发现网页型木马.
+  const std::string pageTrojan = "\xb7\xa2\xcf\xd6\xcd\xf8\xd2\xb3\xd0\xcd\xc4\xbe\xc2\xed";
+  struct Case {
+    const char* relative;
+    const std::string& content;
+    std::string name;
+  } const cases[] = {
+      {"page.htm", page, pageTrojan},        // the script detector runs first
+      {"page.html", page, "Matcher.Name"},   // a script type no check applies to
+      {"plain.htm", plain, "Matcher.Name"},  // script detector finds nothing: the matcher runs
+      {"found.dll", plain, "Matcher.Name"},  // DLL inspection never runs after a finding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    EXPECT_EQ(ScanPath(files_.Write(c.relative, c.content)).trojanName, c.name);
+  }
 }
 
 TEST_F(ScanFileTest, NothingIsFoundWithNoLibraryLoaded) {
