@@ -25,21 +25,7 @@ namespace vexa::engine {
 
 using platform::UniqueKernelHandle;
 
-CScanKernel::RunnerLock::RunnerLock() { InitializeCriticalSection(&section_); }
-CScanKernel::RunnerLock::~RunnerLock() { DeleteCriticalSection(&section_); }
-void CScanKernel::RunnerLock::Enter() { EnterCriticalSection(&section_); }
-void CScanKernel::RunnerLock::Leave() { LeaveCriticalSection(&section_); }
-
-class CScanKernel::RunnerGuard {
- public:
-  explicit RunnerGuard(RunnerLock& lock) : lock_(lock) { lock_.Enter(); }
-  ~RunnerGuard() { lock_.Leave(); }
-  RunnerGuard(const RunnerGuard&) = delete;
-  RunnerGuard& operator=(const RunnerGuard&) = delete;
-
- private:
-  RunnerLock& lock_;
-};
+using RunnerGuard = platform::CriticalSectionGuard;
 
 namespace {
 

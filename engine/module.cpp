@@ -9,6 +9,7 @@
 #include "engine/module.h"
 #include "engine/new_object.h"
 #include "engine/scan_kernel.h"
+#include "platform/critical_section.h"
 #include "repair/item_repair.h"
 #include "vexa.h"
 
@@ -28,13 +29,13 @@ ClassEntry g_classes[] = {
     {&CLSID_CItemRepair, &repair::CItemRepair::Create, {nullptr}},
 };
 
-CRITICAL_SECTION g_factoryLock;
+platform::CriticalSection g_factoryLock;
 
 // The factory of entry, made at most once; null when memory ran out.
 CClassFactory* CachedFactory(ClassEntry& entry) {
   CClassFactory* factory = entry.factory.load();
   if (factory) return factory;
-  EnterCriticalSection(&g_factoryLock);
+  platform::CriticalSectionGuard guard(g_factoryLock);
   factory = entry.factory.load();
   if (!factory) {
     factory = NewObject<CClassFactory>(entry.creator);
@@ -43,7 +44,6 @@ CClassFactory* CachedFactory(ClassEntry& entry) {
       entry.factory.store(factory);
     }
   }
-  LeaveCriticalSection(&g_factoryLock);
   return factory;
 }
 
@@ -63,12 +63,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       RecordModuleInstance(instance);
-      InitializeCriticalSection(&g_factoryLock);
       DisableThreadLibraryCalls(instance);
       break;
     case DLL_PROCESS_DETACH:
+      // The factory lock itself goes with the module's static objects.
       ReleaseCachedFactories();
-      DeleteCriticalSection(&g_factoryLock);
       break;
     default:
       break;

@@ -13,6 +13,7 @@
 
 #include "vexa.h"
 #include "library/signature_library.h"
+#include "platform/critical_section.h"
 
 namespace vexa::engine {
 
@@ -60,19 +61,6 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   // The slots below change only under runnerLock_, which is never held
   // across an event or a wait for the worker. A handle leaves its slot
   // (std::exchange) before it is closed, so each is closed exactly once.
-  class RunnerLock {
-   public:
-    RunnerLock();
-    ~RunnerLock();
-    RunnerLock(const RunnerLock&) = delete;
-    RunnerLock& operator=(const RunnerLock&) = delete;
-    void Enter();
-    void Leave();
-
-   private:
-    CRITICAL_SECTION section_;
-  };
-  class RunnerGuard;
 
   static DWORD WINAPI CheckThreadProc(void* engine);
   DWORD RunCheck();
@@ -80,7 +68,7 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   bool StopRequested() const;
   void CloseEndedCheckLocked();
 
-  RunnerLock runnerLock_;
+  platform::CriticalSection runnerLock_;
   HANDLE workerThread_ = nullptr;  // the running worker; none once it has ended
   DWORD workerThreadId_ = 0;
   HANDLE endedWorker_ = nullptr;   // a worker that has given up its slot, not yet joined

@@ -2,36 +2,27 @@
 
 namespace vexa::platform {
 
-SharedLock::SharedLock() : noReaders_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
-  InitializeCriticalSection(&gate_);
-  InitializeCriticalSection(&count_);
-}
+SharedLock::SharedLock() : noReaders_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
 
-SharedLock::~SharedLock() {
-  DeleteCriticalSection(&count_);
-  DeleteCriticalSection(&gate_);
-}
+SharedLock::~SharedLock() = default;
 
 void SharedLock::LockShared() {
-  EnterCriticalSection(&gate_);
-  EnterCriticalSection(&count_);
+  CriticalSectionGuard gate(gate_);
+  CriticalSectionGuard count(count_);
   if (++readers_ == 1) ResetEvent(noReaders_.get());
-  LeaveCriticalSection(&count_);
-  LeaveCriticalSection(&gate_);
 }
 
 void SharedLock::UnlockShared() {
-  EnterCriticalSection(&count_);
+  CriticalSectionGuard count(count_);
   if (--readers_ == 0) SetEvent(noReaders_.get());
-  LeaveCriticalSection(&count_);
 }
 
 void SharedLock::LockExclusive() {
-  EnterCriticalSection(&gate_);
+  gate_.Enter();
   // With the gate held the count can only fall; the event is set at zero.
   WaitForSingleObject(noReaders_.get(), INFINITE);
 }
 
-void SharedLock::UnlockExclusive() { LeaveCriticalSection(&gate_); }
+void SharedLock::UnlockExclusive() { gate_.Leave(); }
 
 }  // namespace vexa::platform

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "platform/critical_section.h"
 #include "platform/unique_handle.h"
 
 namespace vexa::platform {
@@ -29,8 +30,8 @@ class SharedLock {
   void UnlockExclusive();
 
  private:
-  CRITICAL_SECTION gate_;
-  CRITICAL_SECTION count_;
+  CriticalSection gate_;
+  CriticalSection count_;
   long readers_ = 0;
   UniqueKernelHandle noReaders_;
 };

@@ -238,6 +238,22 @@ TEST_F(CheckTest, ManyThreadsStartingAndStoppingLeaveNothingBehind) {
   const std::string scanned = tree.File("b\\c.txt");
   RunToEnd(VEXA_CHECK_COOKIES);  // what a first check loads stays loaded
   RunToEnd(VEXA_CHECK_FILE_SYSTEM);
+  {
+    // Contended critical sections of the process-wide library lock get their
+    // wait object once, on first contention: let that happen before counting.
+    platform::ComPtr<IFileScan> warmScan;
+    ASSERT_EQ(kernel_->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(warmScan.put())), S_OK);
+    std::vector<std::thread> scanners;
+    for (int t = 0; t < 4; ++t) {
+      scanners.emplace_back([&] {
+        for (int round = 0; round < 25; ++round) {
+          long infected = -1;
+          warmScan->ScanFile(scanned.c_str(), &infected, nullptr);
+        }
+      });
+    }
+    for (std::thread& scanner : scanners) scanner.join();
+  }
   check_ = {};
   kernel_ = {};  // the ended check's handles go with it
   const int warmUpCompletes = sink_.Completes();
