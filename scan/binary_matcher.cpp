@@ -29,9 +29,9 @@ bool WaitForLibrary() {
 
 }  // namespace
 
-bool MatchSignatures(const engine::CScanKernel& engine, const std::string& upperPath, std::string* name) {
+bool MatchSignatures(const engine::CScanKernel& engine, const ScanTarget& target, std::string* name) {
   if (!WaitForLibrary()) return false;
-  const MappedFile file(upperPath.c_str());
+  const MappedFile file(target.path);
   if (file.Empty()) return false;
   const library::ProfileReader reader(engine.ActiveProfile());
   const char* found = MatchSignatures(reader.Profile(), file.Data(), file.Size());

@@ -1,7 +1,7 @@
 // The detector contract: each detector is given the engine object and the
-// upper-cased path and answers found (true, with the detection name in
-// *name) or not found (false, *name untouched). ScanFile runs them in a
-// fixed order; the first that answers found decides.
+// file to scan and answers found (true, with the detection name in *name) or
+// not found (false, *name untouched). ScanFile runs them in a fixed order;
+// the first that answers found decides.
 #ifndef VEXA_SCAN_DETECTORS_H
 #define VEXA_SCAN_DETECTORS_H
 
@@ -13,16 +13,25 @@ class CScanKernel;
 
 namespace vexa::scan {
 
-// Script, web-page and mail trojans (scan/content/). extension is the
-// upper-cased extension ScanFile took.
-bool DetectScriptTrojan(const engine::CScanKernel& engine, const std::string& upperPath,
-                        const std::string& extension, std::string* name);
+// Every text test of a detector reads the upper-cased path; the file itself
+// is opened through the path as the caller wrote it. On Windows both name
+// the same file, but on a case-sensitive file system (Wine on Linux) an
+// upper-cased name costs a search of every folder on the way and can name
+// another file than the one asked for.
+struct ScanTarget {
+  const char* path;       // as the caller passed it
+  std::string upperPath;  // multibyte-aware upper-cased copy
+  std::string extension;  // of the upper-cased copy
+};
+
+// Script, web-page and mail trojans (scan/content/).
+bool DetectScriptTrojan(const engine::CScanKernel& engine, const ScanTarget& target, std::string* name);
 // Binary signatures of the loaded libraries.
-bool MatchSignatures(const engine::CScanKernel& engine, const std::string& upperPath, std::string* name);
+bool MatchSignatures(const engine::CScanKernel& engine, const ScanTarget& target, std::string* name);
 // Tracking cookies (scan/content/).
-bool DetectTrackingCookie(const engine::CScanKernel& engine, const std::string& upperPath, std::string* name);
+bool DetectTrackingCookie(const engine::CScanKernel& engine, const ScanTarget& target, std::string* name);
 // Game-password stealers in DLLs (scan/content/).
-bool InspectDll(const engine::CScanKernel& engine, const std::string& upperPath, std::string* name);
+bool InspectDll(const engine::CScanKernel& engine, const ScanTarget& target, std::string* name);
 
 }  // namespace vexa::scan
 

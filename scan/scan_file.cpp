@@ -14,14 +14,14 @@ namespace vexa::engine {
 namespace {
 
 // The first detector that answers found ends the sequence.
-bool RunDetectors(const CScanKernel& engine, const std::string& upperPath, const std::string& extension,
-                  std::string* name) {
+bool RunDetectors(const CScanKernel& engine, const scan::ScanTarget& target, std::string* name) {
   const text::CodePage& cp = platform::ActiveCodePage();
-  if (scan::IsScriptType(extension) && scan::DetectScriptTrojan(engine, upperPath, extension, name)) return true;
-  if (scan::MatchSignatures(engine, upperPath, name)) return true;
-  if (scan::IsCookieCandidate(upperPath, extension, cp) && scan::DetectTrackingCookie(engine, upperPath, name))
+  if (scan::IsScriptType(target.extension) && scan::DetectScriptTrojan(engine, target, name)) return true;
+  if (scan::MatchSignatures(engine, target, name)) return true;
+  if (scan::IsCookieCandidate(target.upperPath, target.extension, cp) &&
+      scan::DetectTrackingCookie(engine, target, name))
     return true;
-  if (scan::IsDll(extension) && scan::InspectDll(engine, upperPath, name)) return true;
+  if (scan::IsDll(target.extension) && scan::InspectDll(engine, target, name)) return true;
   return false;
 }
 
@@ -32,12 +32,12 @@ HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected
   *infected = 0;
   if (item) *item = nullptr;
   try {
-    const std::string upperPath = text::Upper(path, platform::ActiveCodePage());
-    const std::string extension = scan::ExtensionOf(upperPath, platform::ActiveCodePage());
-    if (scan::IsQuarantined(extension)) return S_OK;
+    scan::ScanTarget target{path, text::Upper(path, platform::ActiveCodePage()), {}};
+    target.extension = scan::ExtensionOf(target.upperPath, platform::ActiveCodePage());
+    if (scan::IsQuarantined(target.extension)) return S_OK;
 
     std::string name;
-    if (!RunDetectors(*this, upperPath, extension, &name)) return S_OK;
+    if (!RunDetectors(*this, target, &name)) return S_OK;
     *infected = 1;
     if (!item) return S_OK;
     // The item carries the path as the caller wrote it, not the upper-cased copy.

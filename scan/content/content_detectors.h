@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "scan/detectors.h"
+
 namespace vexa::scan::content {
 
-bool FindScriptTrojan(const std::string& upperPath, const std::string& extension, std::string* name);
-bool FindTrackingCookie(const std::string& upperPath, std::string* name);
-bool FindGameStealerDll(const std::string& upperPath, std::string* name);
+bool FindScriptTrojan(const ScanTarget& target, std::string* name);
+bool FindTrackingCookie(const ScanTarget& target, std::string* name);
+bool FindGameStealerDll(const ScanTarget& target, std::string* name);
 
 }  // namespace vexa::scan::content
 

@@ -10,8 +10,8 @@ namespace vexa::scan::content {
 namespace {
 
 // Whether the file opens and its first bytes (up to 1020) hold at least one.
-bool HasContent(const std::string& path) {
-  const platform::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+bool HasContent(const char* path) {
+  const platform::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   char start[1020];
@@ -21,14 +21,15 @@ bool HasContent(const std::string& path) {
 
 }  // namespace
 
-bool FindTrackingCookie(const std::string& upperPath, std::string* name) {
+bool FindTrackingCookie(const ScanTarget& target, std::string* name) {
   const text::CodePage& cp = platform::ActiveCodePage();
+  const std::string& upperPath = target.upperPath;
   std::string_view found;
   if (MatchCookiePath(upperPath, cp, &found)) {
     name->assign(found);
     return true;
   }
-  if (HasContent(upperPath) && PathHasTrackingDomain(upperPath, cp)) {
+  if (HasContent(target.path) && PathHasTrackingDomain(upperPath, cp)) {
     name->assign(kTrackingCookieName);
     return true;
   }

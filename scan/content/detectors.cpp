@@ -4,17 +4,16 @@
 
 namespace vexa::scan {
 
-bool DetectScriptTrojan(const engine::CScanKernel&, const std::string& upperPath, const std::string& extension,
-                        std::string* name) {
-  return content::FindScriptTrojan(upperPath, extension, name);
+bool DetectScriptTrojan(const engine::CScanKernel&, const ScanTarget& target, std::string* name) {
+  return content::FindScriptTrojan(target, name);
 }
 
-bool DetectTrackingCookie(const engine::CScanKernel&, const std::string& upperPath, std::string* name) {
-  return content::FindTrackingCookie(upperPath, name);
+bool DetectTrackingCookie(const engine::CScanKernel&, const ScanTarget& target, std::string* name) {
+  return content::FindTrackingCookie(target, name);
 }
 
-bool InspectDll(const engine::CScanKernel&, const std::string& upperPath, std::string* name) {
-  return content::FindGameStealerDll(upperPath, name);
+bool InspectDll(const engine::CScanKernel&, const ScanTarget& target, std::string* name) {
+  return content::FindGameStealerDll(target, name);
 }
 
 }  // namespace vexa::scan

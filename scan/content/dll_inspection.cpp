@@ -10,17 +10,17 @@
 
 namespace vexa::scan::content {
 
-bool FindGameStealerDll(const std::string& upperPath, std::string* name) {
+bool FindGameStealerDll(const ScanTarget& target, std::string* name) {
   WIN32_FIND_DATAA found;
-  const platform::UniqueFind lookup(FindFirstFileA(upperPath.c_str(), &found));
+  const platform::UniqueFind lookup(FindFirstFileA(target.path, &found));
   if (!lookup) return false;
 
   const text::CodePage& cp = platform::ActiveCodePage();
-  const DllFacts facts = ReadVersionFacts(upperPath.c_str(), cp);
-  const MappedFile file(upperPath.c_str());
+  const DllFacts facts = ReadVersionFacts(target.path, cp);
+  const MappedFile file(target.path);
   const WorkCopy copy(file.Data(), file.Size(), LowerExtent::kAllBytes);
   std::string_view stealer;
-  if (!JudgeDll(upperPath, facts, copy.Bytes(), cp, &stealer)) return false;
+  if (!JudgeDll(target.upperPath, facts, copy.Bytes(), cp, &stealer)) return false;
   name->assign(stealer);
   return true;
 }

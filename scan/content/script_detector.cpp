@@ -17,10 +17,10 @@ ScriptCheck CheckFor(const std::string& extension) {
 
 }  // namespace
 
-bool FindScriptTrojan(const std::string& upperPath, const std::string& extension, std::string* name) {
-  const ScriptCheck check = CheckFor(extension);
+bool FindScriptTrojan(const ScanTarget& target, std::string* name) {
+  const ScriptCheck check = CheckFor(target.extension);
   if (check == ScriptCheck::kNone) return false;
-  const MappedFile file(upperPath.c_str());
+  const MappedFile file(target.path);
   if (file.Empty()) return false;
   const WorkCopy copy(file.Data(), file.Size(), LowerExtent::kToFirstZeroByte);
   std::string_view found;
