@@ -139,8 +139,8 @@ std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& t
     terminal.Err("vexascan: " + error);
     return nullptr;
   }
-  // Before any other load: the engine keeps loads from overlapping only by
-  // its two flags, so LoadLibraryFile must not run beside the default load.
+  // The default library first, so the header values the engine reports are
+  // those of the last library named on the command line.
   const bool has_default = engine->WaitForDefaultLibrary();
   if (!engine->LoadLibraries(options.libraries, error)) {
     terminal.Err("vexascan: " + error);
