@@ -2,25 +2,28 @@
 
 namespace vexa::platform {
 
-SharedLock::SharedLock() : noReaders_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+SharedLock::SharedLock() : readersGone_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
 SharedLock::~SharedLock() = default;
 
 void SharedLock::LockShared() {
   CriticalSectionGuard gate(gate_);
-  CriticalSectionGuard count(count_);
-  if (++readers_ == 1) ResetEvent(noReaders_.get());
+  InterlockedIncrement(&readers_);
 }
 
 void SharedLock::UnlockShared() {
-  CriticalSectionGuard count(count_);
-  if (--readers_ == 0) SetEvent(noReaders_.get());
+  // The decrement is a full barrier: the flag is read after the count fell,
+  // and a writer raises the flag before it reads the count, so one of the two
+  // sees the other.
+  if (InterlockedDecrement(&readers_) == 0 && writerWaiting_ != 0) SetEvent(readersGone_.get());
 }
 
 void SharedLock::LockExclusive() {
   gate_.Enter();
-  // With the gate held the count can only fall; the event is set at zero.
-  WaitForSingleObject(noReaders_.get(), INFINITE);
+  // With the gate held the count can only fall.
+  InterlockedExchange(&writerWaiting_, 1);
+  while (readers_ != 0) WaitForSingleObject(readersGone_.get(), INFINITE);
+  InterlockedExchange(&writerWaiting_, 0);
 }
 
 void SharedLock::UnlockExclusive() { gate_.Leave(); }

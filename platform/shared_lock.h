@@ -1,12 +1,17 @@
 // A reader-writer lock built from what every targeted Windows has (critical
-// sections and a manual-reset event; Windows 9x has no SRWLOCK).
+// sections, interlocked increments and exchanges, an auto-reset event;
+// Windows 9x has no SRWLOCK and no condition variables).
 //
-// A writer holds the gate for its whole turn, so no new reader gets in, and
-// waits on the event until the last reader is out. Readers take the gate only
-// for a moment to count themselves in. The count and the event change
-// together under one small critical section, so the event is set exactly
-// when no reader holds the lock. Not recursive: a thread holding it shared
-// must not ask for it exclusively.
+// Every scan takes the lock shared, so the reader's way in and out stays in
+// user mode: a reader passes the gate (an uncontended critical section costs
+// no kernel call) and counts itself in and out with interlocked operations.
+// A writer holds the gate for its whole turn, so no new reader gets in, raises
+// its waiting flag and waits until the count is zero. The last reader out
+// sets the event only when that flag is up; the writer re-tests the count
+// after every wake, so a signal left over from an earlier turn costs one
+// extra loop and nothing more. Only zero against non-zero results of the
+// interlocked calls are used (all that Windows 95 promises). Not recursive:
+// a thread holding it shared must not ask for it exclusively.
 #ifndef VEXA_PLATFORM_SHARED_LOCK_H
 #define VEXA_PLATFORM_SHARED_LOCK_H
 
@@ -31,9 +36,9 @@ class SharedLock {
 
  private:
   CriticalSection gate_;
-  CriticalSection count_;
-  long readers_ = 0;
-  UniqueKernelHandle noReaders_;
+  volatile LONG readers_ = 0;        // changes only by interlocked calls
+  volatile LONG writerWaiting_ = 0;  // set and cleared by the gate's holder
+  UniqueKernelHandle readersGone_;   // auto-reset
 };
 
 class SharedGuard {

@@ -45,6 +45,24 @@ TEST(SharedLock, ReadersShareAndWritersWaitForThem) {
   EXPECT_TRUE(writer.Done(5000));
 }
 
+TEST(SharedLock, AWriterWaitsForTheLastOfSeveralReaders) {
+  SharedLock lock;
+  lock.LockShared();
+  lock.LockShared();
+  Thread writer([&] { ExclusiveGuard g(lock); });
+  EXPECT_FALSE(writer.Done(200));
+  lock.UnlockShared();
+  EXPECT_FALSE(writer.Done(200)) << "one reader is still inside";
+  lock.UnlockShared();
+  EXPECT_TRUE(writer.Done(5000));
+  // The wake of that turn is used up: a second writer still waits for a reader.
+  lock.LockShared();
+  Thread second([&] { ExclusiveGuard g(lock); });
+  EXPECT_FALSE(second.Done(200));
+  lock.UnlockShared();
+  EXPECT_TRUE(second.Done(5000));
+}
+
 TEST(SharedLock, AWriterHoldsReadersAndWritersOff) {
   SharedLock lock;
   lock.LockExclusive();
