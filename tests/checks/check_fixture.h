@@ -7,7 +7,8 @@
 
 #include "platform/com_ptr.h"
 #include "tests/checks/check_support.h"
-#include "tests/engine/vexa_dll.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/vexa_dll.h"
 
 namespace vexa::test {
 
@@ -16,7 +17,7 @@ constexpr DWORD kCheckTimeout = 60000;
 class CheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    kernel_ = VexaDll::Get().NewKernel();
+    kernel_ = VexaDll::Shared().NewKernel();
     ASSERT_TRUE(kernel_);
     ASSERT_EQ(kernel_->QueryInterface(IID_ISystemCheck, reinterpret_cast<void**>(check_.put())), S_OK);
     kernel_->SetEventSink(&sink_);

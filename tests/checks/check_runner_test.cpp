@@ -15,13 +15,13 @@ namespace {
 constexpr int kDepth = 10;
 constexpr int kFilesPerLevel = 4;
 
-std::string DeepTree(const ScratchTree& tree) {
+std::string DeepTree(const TempFolder& tree) {
   std::string relative;
   for (int level = 1; level <= kDepth; ++level) {
     relative += (level > 1 ? "\\level" : "level") + std::to_string(level);
     for (int i = 0; i < kFilesPerLevel; ++i) tree.File(relative + "\\file" + std::to_string(i) + ".bin");
   }
-  return tree.Root() + "\\" + relative;  // the deepest folder
+  return tree.Path() + "\\" + relative;  // the deepest folder
 }
 
 std::size_t ScanFilesAfter(const std::vector<Event>& events, const std::string& path) {
@@ -59,7 +59,7 @@ TEST_F(CheckTest, ModesWithNothingToRunOnlyComplete) {
 }
 
 TEST_F(CheckTest, StopFromInsideAnEventEndsEveryLevelOfTheWalk) {
-  ScratchTree tree(CookiesFolder(), "vexa-deep");
+  TempFolder tree(CookiesFolder(), "vexa-deep");
   const std::string deepest = DeepTree(tree);
   std::string trigger;
   HRESULT stopResult = E_UNEXPECTED;
@@ -97,7 +97,7 @@ HANDLE WINAPI FailingCreateThread(SECURITY_ATTRIBUTES*, SIZE_T, LPTHREAD_START_R
 // waits for a message that only StopCheck's own dispatching delivers. Also
 // when StopCheck cannot get a handle of its own to wait on.
 TEST_F(CheckTest, StopCheckDispatchesMessagesWhileItWaits) {
-  ScratchTree tree(CookiesFolder(), "vexa-deep");
+  TempFolder tree(CookiesFolder(), "vexa-deep");
   const std::string deepest = DeepTree(tree);
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ReleasingWindowProc;
@@ -110,7 +110,7 @@ TEST_F(CheckTest, StopCheckDispatchesMessagesWhileItWaits) {
     SCOPED_TRACE(duplicateFails ? "no handle to wait on" : "waiting on the thread");
     std::optional<IatPatch> patch;
     if (duplicateFails) {
-      patch.emplace(VexaDll::Get().module(), "KERNEL32.dll", "DuplicateHandle",
+      patch.emplace(VexaDll::Shared().module(), "KERNEL32.dll", "DuplicateHandle",
                     reinterpret_cast<const void*>(&FailingDuplicateHandle));
       ASSERT_TRUE(patch->Active());
     }
@@ -144,7 +144,7 @@ TEST_F(CheckTest, StopCheckDispatchesMessagesWhileItWaits) {
 
 TEST_F(CheckTest, AWorkerThatCannotBeCreatedStartsNothing) {
   {
-    IatPatch patch(VexaDll::Get().module(), "KERNEL32.dll", "CreateThread",
+    IatPatch patch(VexaDll::Shared().module(), "KERNEL32.dll", "CreateThread",
                    reinterpret_cast<const void*>(&FailingCreateThread));
     ASSERT_TRUE(patch.Active());
     EXPECT_EQ(check_->StartCheck(0), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY))
@@ -156,7 +156,7 @@ TEST_F(CheckTest, AWorkerThatCannotBeCreatedStartsNothing) {
 }
 
 TEST_F(CheckTest, StartDuringACheckEndsTheFirstBeforeTheSecondBegins) {
-  ScratchTree tree(CookiesFolder(), "vexa-second");
+  TempFolder tree(CookiesFolder(), "vexa-second");
   tree.File("a.txt");
   tree.File("b\\c.txt");
   const std::string windows = WindowsFolder();
@@ -172,16 +172,16 @@ TEST_F(CheckTest, StartDuringACheckEndsTheFirstBeforeTheSecondBegins) {
     if (IsUnder(events[i].text, windows)) {
       EXPECT_LT(i, firstComplete) << events[i].text;
     }
-    if (IsUnder(events[i].text, tree.Root())) {
+    if (IsUnder(events[i].text, tree.Path())) {
       EXPECT_GT(i, firstComplete) << events[i].text;
     }
   }
-  EXPECT_EQ(TextsUnder(events, EventKind::ScanFile, tree.Root()).size(), 2u);
+  EXPECT_EQ(TextsUnder(events, EventKind::ScanFile, tree.Path()).size(), 2u);
   EXPECT_EQ(sink_.Completes(), 2);
 }
 
 TEST_F(CheckTest, ClearingTheSinkSilencesTheRestOfTheCheck) {
-  ScratchTree tree(CookiesFolder(), "vexa-silent");
+  TempFolder tree(CookiesFolder(), "vexa-silent");
   for (const char* name : {"a.txt", "b.txt", "c\\d.txt", "c\\e.txt"}) tree.File(name);
   sink_.afterScanFile = [&](const std::string&) { kernel_->SetEventSink(nullptr); };
   ASSERT_EQ(check_->StartCheck(VEXA_CHECK_COOKIES), S_OK);
@@ -195,7 +195,7 @@ TEST_F(CheckTest, ClearingTheSinkSilencesTheRestOfTheCheck) {
 
 // Items hold module locks, so the DLL may unload only when none is alive.
 TEST_F(CheckTest, ItemsLiveOnlyAsLongAsTheHostHoldsThem) {
-  ScratchTree tree(CookiesFolder(), "vexa-items");
+  TempFolder tree(CookiesFolder(), "vexa-items");
   tree.File("Cookies\\user@doubleclick[1].txt");
   tree.File("Cookies\\user@valueclick[1].txt");
   for (bool keep : {false, true}) {
@@ -203,7 +203,7 @@ TEST_F(CheckTest, ItemsLiveOnlyAsLongAsTheHostHoldsThem) {
     RecordingSink sink;
     sink.keepItems = keep;
     {
-      auto kernel = VexaDll::Get().NewKernel();
+      auto kernel = VexaDll::Shared().NewKernel();
       platform::ComPtr<ISystemCheck> check;
       ASSERT_EQ(kernel->QueryInterface(IID_ISystemCheck, reinterpret_cast<void**>(check.put())), S_OK);
       kernel->SetEventSink(&sink);
@@ -211,12 +211,12 @@ TEST_F(CheckTest, ItemsLiveOnlyAsLongAsTheHostHoldsThem) {
       ASSERT_TRUE(sink.WaitForCompletes(1, kCheckTimeout));
       kernel->SetEventSink(nullptr);
     }
-    ASSERT_EQ(TextsUnder(sink.Events(), EventKind::ItemFound, tree.Root()).size(), 2u);
+    ASSERT_EQ(TextsUnder(sink.Events(), EventKind::ItemFound, tree.Path()).size(), 2u);
     check_ = {};
     kernel_ = {};
-    EXPECT_EQ(VexaDll::Get().CanUnloadNow(), keep ? S_FALSE : S_OK);
+    EXPECT_EQ(VexaDll::Shared().CanUnloadNow(), keep ? S_FALSE : S_OK);
     sink.ReleaseKeptItems();
-    EXPECT_EQ(VexaDll::Get().CanUnloadNow(), S_OK);
+    EXPECT_EQ(VexaDll::Shared().CanUnloadNow(), S_OK);
   }
 }
 
@@ -229,11 +229,11 @@ TEST_F(CheckTest, ReleasingTheEngineDuringACheckStopsAndJoinsTheWorker) {
   kernel_ = {};  // the last reference
   EXPECT_EQ(sink_.Completes(), 1);
   EXPECT_TRUE(sink_.WaitForSendersToEnd(0)) << "the worker still runs after the engine is gone";
-  EXPECT_EQ(VexaDll::Get().CanUnloadNow(), S_OK);
+  EXPECT_EQ(VexaDll::Shared().CanUnloadNow(), S_OK);
 }
 
 TEST_F(CheckTest, ManyThreadsStartingAndStoppingLeaveNothingBehind) {
-  ScratchTree tree(CookiesFolder(), "vexa-stress");
+  TempFolder tree(CookiesFolder(), "vexa-stress");
   tree.File("a.txt");
   const std::string scanned = tree.File("b\\c.txt");
   RunToEnd(VEXA_CHECK_COOKIES);  // what a first check loads stays loaded
@@ -262,7 +262,7 @@ TEST_F(CheckTest, ManyThreadsStartingAndStoppingLeaveNothingBehind) {
   const std::size_t threadsBefore = ProcessThreadCount();
   ASSERT_GT(handlesBefore, 0u) << "the system handle table cannot be read";
 
-  kernel_ = VexaDll::Get().NewKernel();
+  kernel_ = VexaDll::Shared().NewKernel();
   ASSERT_EQ(kernel_->QueryInterface(IID_ISystemCheck, reinterpret_cast<void**>(check_.put())), S_OK);
   kernel_->SetEventSink(&sink_);
   platform::ComPtr<IFileScan> scan;

@@ -7,55 +7,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include "tests/support/item_property.h"
+
 namespace vexa::test {
 
 namespace {
 
-std::string FilenameOf(IReportItem* item) {
-  VARIANT value;
-  VariantInit(&value);
-  std::string text;
-  if (SUCCEEDED(item->GetValue("Filename", &value, 0)) && value.vt == VT_BSTR) {
-    const int wide = static_cast<int>(SysStringLen(value.bstrVal));
-    const int size = WideCharToMultiByte(CP_ACP, 0, value.bstrVal, wide, nullptr, 0, nullptr, nullptr);
-    text.resize(size);
-    WideCharToMultiByte(CP_ACP, 0, value.bstrVal, wide, text.data(), size, nullptr, nullptr);
-  }
-  VariantClear(&value);
-  return text;
-}
-
 std::string Lower(std::string s) {
   CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
   return s;
-}
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA entry;
-  platform::UniqueFind listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (listing) {
-    do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(listing.get(), &entry));
-  }
-  listing.reset();
-  SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-  RemoveDirectoryA(folder.c_str());
-}
-
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
-    CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
-  }
-  CreateDirectoryA(path.c_str(), nullptr);
 }
 
 }  // namespace
@@ -89,7 +49,7 @@ HRESULT STDMETHODCALLTYPE RecordingSink::OnItemFound(IReportItem* item) {
     std::lock_guard<std::mutex> lock(mutex_);
     kept_.push_back(item);
   }
-  Record(EventKind::ItemFound, FilenameOf(item));
+  Record(EventKind::ItemFound, TextProperty(item, "Filename"));
   return S_OK;
 }
 
@@ -192,35 +152,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
   } while (FindNextFileA(listing.get(), &entry));
   return names;
-}
-
-ScratchTree::ScratchTree(const std::string& parent, const std::string& name)
-    : root_(parent + "\\" + name + "-" + std::to_string(GetCurrentProcessId())) {
-  RemoveTree(root_);
-  MakeFolders(root_);
-}
-
-ScratchTree::~ScratchTree() { RemoveTree(root_); }
-
-std::string ScratchTree::Folder(const std::string& relative, DWORD attributes) const {
-  const std::string path = root_ + "\\" + relative;
-  MakeFolders(path);
-  if (attributes) SetFileAttributesA(path.c_str(), attributes);
-  return path;
-}
-
-std::string ScratchTree::File(const std::string& relative, DWORD attributes) const {
-  const std::string path = root_ + "\\" + relative;
-  MakeFolders(FolderOf(path));
-  platform::UniqueFile file(
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file) {
-    DWORD written = 0;
-    WriteFile(file.get(), "data\r\n", 6, &written, nullptr);
-  }
-  file.reset();
-  if (attributes) SetFileAttributesA(path.c_str(), attributes);
-  return path;
 }
 
 // The system handle table (information class 16), entries of every process.

@@ -1,5 +1,5 @@
 // Test support for the system checks through the real DLL: a sink that
-// records every event in order, folder trees made at test time, and a census
+// records every event in order, the folders the checks walk, and a census
 // of the process's handles and threads.
 #ifndef VEXA_TESTS_CHECKS_CHECK_SUPPORT_H
 #define VEXA_TESTS_CHECKS_CHECK_SUPPORT_H
@@ -75,24 +75,6 @@ std::string SystemFolder();
 std::string WindowsFolder();
 // Names of the files (not folders) directly in folder.
 std::vector<std::string> FilesIn(const std::string& folder);
-
-// A folder tree under parent, removed with everything in it (attributes
-// cleared first) when the object goes.
-class ScratchTree {
- public:
-  ScratchTree(const std::string& parent, const std::string& name);
-  ~ScratchTree();
-  ScratchTree(const ScratchTree&) = delete;
-  ScratchTree& operator=(const ScratchTree&) = delete;
-
-  const std::string& Root() const { return root_; }
-  // Makes root\relative (and the folders on the way); returns its full path.
-  std::string Folder(const std::string& relative, DWORD attributes = 0) const;
-  std::string File(const std::string& relative, DWORD attributes = 0) const;
-
- private:
-  std::string root_;
-};
 
 std::size_t ProcessHandleCount();  // from the system handle table
 std::size_t ProcessThreadCount();

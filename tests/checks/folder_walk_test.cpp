@@ -40,7 +40,7 @@ testing::AssertionResult EachFolderIsOneRun(const std::vector<Event>& events, co
 }
 
 TEST_F(CheckTest, CookieModeWalksEveryFileOfTheTreeButTheQuarantine) {
-  ScratchTree tree(CookiesFolder(), "vexa-walk");
+  TempFolder tree(CookiesFolder(), "vexa-walk");
   const std::vector<std::string> scanned = {
       tree.File("plain.txt"),
       tree.File("hidden.bin", FILE_ATTRIBUTE_HIDDEN),
@@ -65,9 +65,9 @@ TEST_F(CheckTest, CookieModeWalksEveryFileOfTheTreeButTheQuarantine) {
   RunToEnd(VEXA_CHECK_COOKIES);
 
   const std::vector<Event> events = sink_.Events();
-  EXPECT_EQ(Sorted(TextsUnder(events, EventKind::ScanFile, tree.Root())), Sorted(scanned));
-  const std::string cookie = tree.Root() + "\\Cookies\\user@doubleclick[1].txt";
-  EXPECT_EQ(TextsUnder(events, EventKind::ItemFound, tree.Root()), std::vector<std::string>{cookie});
+  EXPECT_EQ(Sorted(TextsUnder(events, EventKind::ScanFile, tree.Path())), Sorted(scanned));
+  const std::string cookie = tree.Path() + "\\Cookies\\user@doubleclick[1].txt";
+  EXPECT_EQ(TextsUnder(events, EventKind::ItemFound, tree.Path()), std::vector<std::string>{cookie});
   // The finding follows its own OnScanFile at once.
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i].kind == EventKind::ItemFound) {
@@ -76,17 +76,17 @@ TEST_F(CheckTest, CookieModeWalksEveryFileOfTheTreeButTheQuarantine) {
       EXPECT_EQ(events[i - 1].text, events[i].text);
     }
   }
-  EXPECT_TRUE(EachFolderIsOneRun(events, tree.Root()));
+  EXPECT_TRUE(EachFolderIsOneRun(events, tree.Path()));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, EventKind::CheckComplete);
   EXPECT_EQ(sink_.Completes(), 1);
 }
 
 TEST_F(CheckTest, EntriesBeyondThePathLimitAreSkipped) {
-  ScratchTree tree(CookiesFolder(), "vexa-long");
+  TempFolder tree(CookiesFolder(), "vexa-long");
   // A folder whose path leaves room for a short name but not a long one.
-  const std::string folder = tree.Folder("f" + std::string(MAX_PATH - 30 - tree.Root().size(), 'x'));
-  const std::string fits = tree.File(folder.substr(tree.Root().size() + 1) + "\\short.txt");
+  const std::string folder = tree.Folder("f" + std::string(MAX_PATH - 30 - tree.Path().size(), 'x'));
+  const std::string fits = tree.File(folder.substr(tree.Path().size() + 1) + "\\short.txt");
   const std::string tooLong = folder + "\\" + std::string(40, 'n') + ".txt";
   // Only the wide API with its long-path prefix makes such a file.
   std::wstring wide(tooLong.size(), L'\0');
@@ -100,7 +100,7 @@ TEST_F(CheckTest, EntriesBeyondThePathLimitAreSkipped) {
 
   RunToEnd(VEXA_CHECK_COOKIES);
 
-  EXPECT_EQ(TextsUnder(sink_.Events(), EventKind::ScanFile, tree.Root()), std::vector<std::string>{fits});
+  EXPECT_EQ(TextsUnder(sink_.Events(), EventKind::ScanFile, tree.Path()), std::vector<std::string>{fits});
   DeleteFileW(longPath.c_str());
 }
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/iat_patch.h"
-#include "tests/engine/item_expect.h"
-#include "tests/engine/vexa_dll.h"
+#include "tests/support/item_property.h"
+#include "tests/support/vexa_dll.h"
 
 namespace vexa::test {
 namespace {
@@ -32,7 +32,7 @@ class EngineObjectTest : public ::testing::Test {
     return info;
   }
 
-  const VexaDll& dll_ = VexaDll::Get();
+  const VexaDll& dll_ = VexaDll::Shared();
   ComPtr<IScanKernel> kernel_;
 };
 

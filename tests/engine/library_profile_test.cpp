@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "library/library_writer.h"
-#include "platform/unique_handle.h"
-#include "tests/engine/item_expect.h"
-#include "tests/engine/vexa_dll.h"
+#include "tests/support/item_property.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/vexa_dll.h"
 
 namespace vexa::test {
 namespace {
 
 using platform::ComPtr;
-
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  platform::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD written = 0;
-  return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
 
 long Infected(IScanKernel* kernel, const std::string& path) {
   ComPtr<IFileScan> scan;
@@ -34,7 +27,7 @@ long Infected(IScanKernel* kernel, const std::string& path) {
 }
 
 TEST(EngineWithLibrary, InformationIsACopyAndOnlyModesOneAndTwoChooseAProfile) {
-  const VexaDll& dll = VexaDll::Get();
+  const VexaDll& dll = VexaDll::Shared();
   ASSERT_NE(nullptr, dll.module());
   ComPtr<IScanKernel> kernel = dll.NewKernel();
   ASSERT_TRUE(kernel);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/iat_patch.h"
-#include "tests/engine/vexa_dll.h"
+#include "tests/support/vexa_dll.h"
 
 namespace vexa::test {
 namespace {
@@ -20,7 +20,7 @@ class ModuleTest : public ::testing::Test {
   // Every test gives back all it took: nothing may keep the module loaded.
   void TearDown() override { EXPECT_EQ(S_OK, dll_.CanUnloadNow()) << "an object or lock outlived the test"; }
 
-  const VexaDll& dll_ = VexaDll::Get();
+  const VexaDll& dll_ = VexaDll::Shared();
 };
 
 TEST_F(ModuleTest, GetClassObjectRejectsNullOutUnknownClassAndOtherInterfaces) {

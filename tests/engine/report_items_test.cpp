@@ -13,7 +13,7 @@
 #include "engine/module.h"
 #include "engine/report_items.h"
 #include "platform/com_ptr.h"
-#include "tests/engine/item_expect.h"
+#include "tests/support/item_property.h"
 
 namespace vexa::test {
 namespace {

@@ -1,17 +1,17 @@
 // The library through the real vexa.dll's IScanKernel: loading, listing,
 // unloading, the library information, failures injected into the DLL's
 // file reads, and the background load of trojan.lib beside the module.
-#include <initguid.h>
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
 #include "library/library_writer.h"
 #include "platform/com_ptr.h"
 #include "tests/support/iat_patch.h"
+#include "tests/support/item_property.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/vexa_dll.h"
 #include "vexa.h"
 
 namespace vexa::library {
@@ -19,82 +19,19 @@ namespace {
 
 using platform::ComPtr;
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.rfind('\\') + 1);
-}
-
-std::string NewTempFolder(const char* tag) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "vexa-lib-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// A private copy of the DLL: its own process-wide library, and nothing
-// beside it unless the test puts it there.
-class DllCopy {
- public:
-  DllCopy(const std::string& folder, const char* name) {
-    const std::string target = folder + name;
-    CopyFileA((ProgramFolder() + "vexa.dll").c_str(), target.c_str(), FALSE);
-    module_ = LoadLibraryA(target.c_str());
-    if (module_)
-      getClassObject_ = reinterpret_cast<PFN_VEXA_DLLGETCLASSOBJECT>(
-          reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllGetClassObject")));
-  }
-  HMODULE module() const { return module_; }
-  ComPtr<IScanKernel> NewKernel() const {
-    ComPtr<IClassFactory> factory;
-    ComPtr<IScanKernel> kernel;
-    if (getClassObject_ &&
-        SUCCEEDED(getClassObject_(CLSID_CScanKernel, IID_IClassFactory, reinterpret_cast<void**>(factory.put()))))
-      factory->CreateInstance(nullptr, IID_IScanKernel, reinterpret_cast<void**>(kernel.put()));
-    return kernel;
-  }
-
- private:
-  HMODULE module_ = nullptr;  // kept loaded for the whole program
-  PFN_VEXA_DLLGETCLASSOBJECT getClassObject_ = nullptr;
-};
-
 struct Info {
   long version = -1, total = -1;
   std::string description, releaseDate;
 };
 
-std::string Text(IReportItem* item, const char* name) {
-  VARIANT v;
-  VariantInit(&v);
-  if (FAILED(item->GetValue(name, &v, 0)) || v.vt != VT_BSTR) return "<none>";
-  char text[512] = {};
-  WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof text, nullptr, nullptr);
-  VariantClear(&v);
-  return text;
-}
-
-long Number(IReportItem* item, const char* name) {
-  VARIANT v;
-  VariantInit(&v);
-  if (FAILED(item->GetValue(name, &v, 0)) || v.vt != VT_I4) return -1;
-  return v.lVal;
-}
-
 Info GetInfo(IScanKernel* kernel) {
   ComPtr<IReportItem> item;
   Info info;
   if (FAILED(kernel->GetLibraryInfo(item.put())) || !item) return info;
-  info.version = Number(item.get(), "Version");
-  info.total = Number(item.get(), "Total");
-  info.description = Text(item.get(), "Description");
-  info.releaseDate = Text(item.get(), "ReleaseDate");
+  info.version = test::IntegerProperty(item.get(), "Version").value_or(-1);
+  info.total = test::IntegerProperty(item.get(), "Total").value_or(-1);
+  info.description = test::TextProperty(item.get(), "Description");
+  info.releaseDate = test::TextProperty(item.get(), "ReleaseDate");
   return info;
 }
 
@@ -109,8 +46,8 @@ std::vector<std::uint8_t> SmallLibrary(const char* description, int entries) {
 class LibraryDll : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = NewTempFolder("dll");
-    dll_ = new DllCopy(folder_, "vexa.dll");
+    folder_ = new test::TempFolder;
+    dll_ = new test::VexaDll(folder_->Path());
   }
   void SetUp() override {
     ASSERT_NE(dll_->module(), nullptr);
@@ -118,18 +55,19 @@ class LibraryDll : public ::testing::Test {
     ASSERT_TRUE(kernel_);
     kernel_->UnloadLibraries();
   }
-  std::string Path(const std::string& name) const { return folder_ + name; }
+  std::string Path(const std::string& name) const { return folder_->Path() + "\\" + name; }
 
-  static std::string folder_;
-  static DllCopy* dll_;
+  // Both stay for the whole program, as the DLL copy stays loaded.
+  static test::TempFolder* folder_;
+  static test::VexaDll* dll_;
   ComPtr<IScanKernel> kernel_;
 };
-std::string LibraryDll::folder_;
-DllCopy* LibraryDll::dll_ = nullptr;
+test::TempFolder* LibraryDll::folder_ = nullptr;
+test::VexaDll* LibraryDll::dll_ = nullptr;
 
 TEST_F(LibraryDll, SamePathTwiceFailsWithoutCountingAgain) {
   const std::string path = Path("twice.lib");
-  WriteFile(path, SmallLibrary("twice", 3));
+  EXPECT_TRUE(test::WriteBytes(path, SmallLibrary("twice", 3)));
   const long before = GetInfo(kernel_.get()).total;
   EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK);
   EXPECT_EQ(GetInfo(kernel_.get()).total, before + 3);
@@ -146,7 +84,7 @@ TEST_F(LibraryDll, SamePathTwiceFailsWithoutCountingAgain) {
 
 TEST_F(LibraryDll, UnloadKeepsTheInformationAndFreesThePath) {
   const std::string path = Path("info.lib");
-  WriteFile(path, SmallLibrary("\xB2\xE2\xCA\xD4", 2));  // "测试"
+  EXPECT_TRUE(test::WriteBytes(path, SmallLibrary("\xB2\xE2\xCA\xD4", 2)));  // "测试"
   ASSERT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK);
   const Info loaded = GetInfo(kernel_.get());
   EXPECT_EQ(kernel_->UnloadLibraries(), S_OK);
@@ -161,8 +99,8 @@ TEST_F(LibraryDll, UnloadKeepsTheInformationAndFreesThePath) {
 
 TEST_F(LibraryDll, ScansFindNothingAfterAnUnload) {
   const std::string lib = Path("scan.lib"), sample = Path("sample.bin");
-  WriteFile(lib, SmallLibrary("scan", 1));
-  WriteFile(sample, {'M', 'Z', 0x90, 0x00, 0x03});
+  EXPECT_TRUE(test::WriteBytes(lib, SmallLibrary("scan", 1)));
+  EXPECT_TRUE(test::WriteBytes(sample, {'M', 'Z', 0x90, 0x00, 0x03}));
   ComPtr<IFileScan> scan;
   ASSERT_EQ(kernel_->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(scan.put())), S_OK);
   const auto infected = [&] {
@@ -182,7 +120,7 @@ TEST_F(LibraryDll, MissingFileFailsAndIsNotListed) {
   DeleteFileA(path.c_str());
   const long before = GetInfo(kernel_.get()).total;
   EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), E_FAIL);
-  WriteFile(path, SmallLibrary("late", 1));
+  EXPECT_TRUE(test::WriteBytes(path, SmallLibrary("late", 1)));
   EXPECT_EQ(kernel_->LoadLibraryFile(path.c_str()), S_OK) << "nothing was listed by the failed open";
   EXPECT_EQ(GetInfo(kernel_.get()).total, before + 1);
 }
@@ -207,7 +145,7 @@ TEST_F(LibraryDll, FailedOrShortReadLeavesThePathListedAndAddsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Path(std::string("read-") + (c.replacement == cases[0].replacement ? "short" : "fail") + ".lib");
-    WriteFile(path, SmallLibrary("read", 4));
+    EXPECT_TRUE(test::WriteBytes(path, SmallLibrary("read", 4)));
     const long before = GetInfo(kernel_.get()).total;
     {
       test::IatPatch patch(dll_->module(), "KERNEL32.dll", "ReadFile", c.replacement);
@@ -232,15 +170,14 @@ long WaitForTotal(IScanKernel* kernel, long want) {
 }
 
 TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
-  const std::string folder = NewTempFolder("default");
-  WriteFile(folder + "trojan.lib", SmallLibrary("default", 5));
-  DllCopy dll(folder, "vexa.dll");
+  const test::TempFolder folder;
+  const std::string path = folder.Write("trojan.lib", SmallLibrary("default", 5));
+  const test::VexaDll dll(folder.Path());
   ASSERT_NE(dll.module(), nullptr);
   ComPtr<IScanKernel> kernel = dll.NewKernel();  // starts the load
   ASSERT_TRUE(kernel);
   EXPECT_EQ(WaitForTotal(kernel.get(), 5), 5);
   EXPECT_EQ(GetInfo(kernel.get()).description, "default");
-  const std::string path = folder + "trojan.lib";
   EXPECT_EQ(kernel->LoadLibraryFile(path.c_str()), E_FAIL) << "the background load listed this very path";
 
   // A second engine object starts nothing while the library is loaded;
@@ -256,9 +193,9 @@ TEST(DefaultLibrary, LoadsTrojanLibBesideTheModuleInTheBackground) {
 TEST(DefaultLibrary, ModuleNameWhoseDoubleByteCharacterEndsInABackslashByte) {
   // "v昞.dll": the GBK trail byte of the character is 0x5C, which is
   // no folder separator; trojan.lib is looked for in the module's folder.
-  const std::string folder = NewTempFolder("mbcs");
-  WriteFile(folder + "trojan.lib", SmallLibrary("mbcs", 3));
-  DllCopy dll(folder, "v\x95\x5C.dll");
+  const test::TempFolder folder;
+  folder.Write("trojan.lib", SmallLibrary("mbcs", 3));
+  const test::VexaDll dll(folder.Path(), "v\x95\x5C.dll");
   ASSERT_NE(dll.module(), nullptr) << "GBK file names need the zh_CN.UTF-8 locale";
   ComPtr<IScanKernel> kernel = dll.NewKernel();
   ASSERT_TRUE(kernel);

@@ -55,12 +55,12 @@ class ScanFileTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dllFolder_ = new TempFolder;
-    dll_ = new EngineDll(*dllFolder_);
+    dll_ = new VexaDll(dllFolder_->Path());
     kernel_ = new ComPtr<IScanKernel>(dll_->NewKernel());
   }
   static void TearDownTestSuite() {
     delete kernel_;
-    // The DLL copy stays loaded (see EngineDll); its folder stays too.
+    // The DLL copy stays loaded (see VexaDll); its folder stays too.
   }
   void SetUp() override {
     ASSERT_TRUE(*kernel_);
@@ -78,13 +78,13 @@ class ScanFileTest : public testing::Test {
   Outcome ScanPath(const std::string& path) { return Scan(scan_.get(), path); }
 
   static TempFolder* dllFolder_;
-  static EngineDll* dll_;
+  static VexaDll* dll_;
   static ComPtr<IScanKernel>* kernel_;
   TempFolder files_;
   ComPtr<IFileScan> scan_;
 };
 TempFolder* ScanFileTest::dllFolder_ = nullptr;
-EngineDll* ScanFileTest::dll_ = nullptr;
+VexaDll* ScanFileTest::dll_ = nullptr;
 ComPtr<IScanKernel>* ScanFileTest::kernel_ = nullptr;
 
 TEST_F(ScanFileTest, MissingPathOrInfectedIsInvalidAndTouchesNothing) {
@@ -246,9 +246,9 @@ TEST_P(DefaultLibraryWaitTest, ScanWaitsUpToTwoSecondsForTheLoad) {
   TempFolder folder;
   WriteLibrary(folder, "trojan.lib", LibraryWriter().ByteRuns({RunSpec(0, "MZsig", "Default.Lib")}));
   const std::string path = folder.Write("target.exe", FileWith(100, 0, "MZsig"));
-  const EngineDll dll(folder);
+  const VexaDll dll(folder.Path());
   g_readDelayMs = GetParam().readDelayMs;
-  const IatPatch slow(dll.Module(), "kernel32.dll", "ReadFile", reinterpret_cast<const void*>(&SlowReadFile));
+  const IatPatch slow(dll.module(), "kernel32.dll", "ReadFile", reinterpret_cast<const void*>(&SlowReadFile));
   ASSERT_TRUE(slow.Active());
 
   const ComPtr<IScanKernel> kernel = dll.NewKernel();  // starts the background load

@@ -16,18 +16,11 @@ const std::string kRunKey = R"x("hkcu\\software\\microsoft\\windows\\currentvers
 
 std::string Padding(std::size_t n) { return std::string(n, ' '); }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string program = path;
-  return program.substr(0, program.find_last_of('\\'));
-}
-
 class ContentScanTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder();
-    dll_ = new EngineDll(*folder_);
+    dll_ = new VexaDll(folder_->Path());
     kernel_ = new platform::ComPtr<IScanKernel>(dll_->NewKernel());
   }
   static void TearDownTestSuite() {
@@ -69,12 +62,12 @@ class ContentScanTest : public testing::Test {
   }
 
   static TempFolder* folder_;
-  static EngineDll* dll_;
+  static VexaDll* dll_;
   static platform::ComPtr<IScanKernel>* kernel_;
 };
 
 TempFolder* ContentScanTest::folder_ = nullptr;
-EngineDll* ContentScanTest::dll_ = nullptr;
+VexaDll* ContentScanTest::dll_ = nullptr;
 platform::ComPtr<IScanKernel>* ContentScanTest::kernel_ = nullptr;
 
 struct FileCase {
@@ -164,7 +157,7 @@ TEST_F(ContentScanTest, FilesThatCannotBeOpened) {
   const std::string stealer = CopyFixture("fx_plain_chuanqi", "Locked\\helper.dll");
   const std::string asp = Write("Locked\\shell.asp", kHaiyang + kTrojan + Padding(20));
 
-  const IatPatch denied(dll_->Module(), "KERNEL32.dll", "CreateFileA",
+  const IatPatch denied(dll_->module(), "KERNEL32.dll", "CreateFileA",
                         reinterpret_cast<const void*>(&DeniedCreateFile));
   ASSERT_TRUE(denied.Active());
   // A cookie is still judged by its path and its name, not by the domain table.
