@@ -245,7 +245,6 @@ struct AnchoredTraits {
   static bool InGroup(const AnchoredOffsetGroup& g, AnchoredEntry e) { return g.offset == e.Offset(); }
   static AnchoredOffsetGroup NewGroup(AnchoredEntry e, std::uint32_t first) { return {e.Offset(), first, 0}; }
   static const std::uint8_t* Bytes(AnchoredEntry e) { return e.Pattern(); }
-  static std::size_t Length(const AnchoredOffsetGroup&) { return kPatternLength; }
   static std::size_t MostGroups(std::size_t entries) { return std::min<std::size_t>(entries, 65536); }
 };
 
@@ -258,13 +257,23 @@ struct ByteRunTraits {
   static bool InGroup(const ByteRunGroup& g, ByteRunEntry e) { return g.offset == e.Offset() && g.length == e.Length(); }
   static ByteRunGroup NewGroup(ByteRunEntry e, std::uint32_t first) { return {e.Offset(), e.Length(), first, 0}; }
   static const std::uint8_t* Bytes(ByteRunEntry e) { return e.Run(); }
-  static std::size_t Length(const ByteRunGroup& g) { return g.length; }
   static std::size_t MostGroups(std::size_t entries) { return entries; }
 };
 
 template <typename Entry, typename Group, typename Traits>
-Entry WalkOrderedSet<Entry, Group, Traits>::Find(const Group& group, const std::uint8_t* bytes) const {
-  return FindInRange(order_, group.first, group.count, bytes, Traits::Length(group), Traits::Bytes);
+Entry WalkOrderedSet<Entry, Group, Traits>::FindByLead(const Group& group, const std::uint8_t* bytes,
+                                                       std::uint32_t lead) const {
+  const std::uint32_t* groupLeads = leads_.data() + group.first;
+  // A lower bound without branches on the data: the leads of a miss are
+  // random, so a branching search would mispredict at every step.
+  const std::uint32_t* same = groupLeads;
+  for (std::size_t n = group.count; n > 1; n -= n / 2) same = same[n / 2] < lead ? same + n / 2 : same;
+  same += *same < lead;
+  const std::uint32_t* end = same;
+  while (end != groupLeads + group.count && *end == lead) ++end;
+  if (same == end) return Entry();
+  return FindInRange(order_, static_cast<std::uint32_t>(same - leads_.data()), static_cast<std::uint32_t>(end - same),
+                     bytes, KeyLength(group), Traits::Bytes);
 }
 
 template <typename Entry, typename Group, typename Traits>
@@ -288,16 +297,23 @@ void WalkOrderedSet<Entry, Group, Traits>::Freeze() {
     room.reserve(most);
     groups_.swap(room);
   }
+  if (leads_.capacity() < order_.size()) {
+    std::vector<std::uint32_t> room;
+    room.reserve(order_.size());
+    leads_.swap(room);
+  }
   RebuildGroups();
 }
 
 template <typename Entry, typename Group, typename Traits>
 void WalkOrderedSet<Entry, Group, Traits>::RebuildGroups() noexcept {
   groups_.clear();
+  leads_.clear();
   for (std::uint32_t i = 0; i < order_.size(); ++i) {
     if (groups_.empty() || !Traits::InGroup(groups_.back(), order_[i]))
       groups_.push_back(Traits::NewGroup(order_[i], i));
     ++groups_.back().count;
+    leads_.push_back(KeyLead(Traits::Bytes(order_[i]), KeyLength(groups_.back())));
   }
 }
 
@@ -315,6 +331,7 @@ void WalkOrderedSet<Entry, Group, Traits>::Clear() noexcept {
   std::vector<Entry>().swap(entries_);
   std::vector<Entry>().swap(order_);
   std::vector<Group>().swap(groups_);
+  std::vector<std::uint32_t>().swap(leads_);
   index_.Release();
 }
 

@@ -34,6 +34,12 @@
 //   stopping at the first such pair (computing offset + length without
 //   overflow) reproduces it.
 //
+// Find(group, bytes) on both ordered sets first searches a packed array of
+// each entry's first four key bytes (big-endian, so their order is the walk
+// order within a group) and reads entries in the file buffer only where
+// those bytes agree. A walk visits groups and this array front to back, so
+// a miss costs no cache miss however many entries the set holds.
+//
 // InWalkOrder() on both ordered sets lists every entry in walk order, for
 // tools and tests.
 #ifndef VEXA_LIBRARY_SIGNATURE_TABLES_H
@@ -103,6 +109,18 @@ class SampledGroupMap {
 using SampledFloatingMap = SampledGroupMap<PatternEntry>;
 using SampledAnchoredMap = SampledGroupMap<AnchoredEntry>;
 
+// The first min(4, length) key bytes, big-endian and zero-padded: for keys
+// of one length, leads ascend as the keys' bytes do.
+inline std::uint32_t KeyLead(const std::uint8_t* bytes, std::size_t length) {
+  if (length >= 4) {
+    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+           (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
+  }
+  std::uint32_t lead = 0;
+  for (std::size_t i = 0; i < 4; ++i) lead = (lead << 8) | (i < length ? bytes[i] : 0u);
+  return lead;
+}
+
 // Entries kept twice: in insertion order behind an exact-key index (for the
 // first-inserted-wins rule), and in walk order, cut into groups of entries
 // that share a walk key, for the matcher. Traits say what the key, the order
@@ -113,7 +131,17 @@ class WalkOrderedSet {
   // The groups in walk order.
   Span<Group> Groups() const { return {groups_.data(), groups_.size()}; }
   // The entry of the group whose key bytes equal bytes[0..), or empty.
-  Entry Find(const Group& group, const std::uint8_t* bytes) const;
+  // Leads ascend within a group, so most groups are ruled out by their first
+  // and last leads; the call is inline so a walk pays no call for those. One
+  // unsigned comparison tests both bounds: a miss's lead is as likely below
+  // as above, and two branches would mispredict on every other group.
+  Entry Find(const Group& group, const std::uint8_t* bytes) const {
+    const std::uint32_t lead = KeyLead(bytes, KeyLength(group));
+    const std::uint32_t* groupLeads = leads_.data() + group.first;
+    const std::uint32_t low = groupLeads[0];
+    if (lead - low > groupLeads[group.count - 1] - low) return Entry();
+    return FindByLead(group, bytes, lead);
+  }
   Span<Entry> InWalkOrder() const { return {order_.data(), order_.size()}; }
   std::size_t Size() const { return entries_.size(); }
 
@@ -123,12 +151,16 @@ class WalkOrderedSet {
   void Clear() noexcept;
 
  private:
+  Entry FindByLead(const Group& group, const std::uint8_t* bytes, std::uint32_t lead) const;
   void RebuildGroups() noexcept;
 
   std::vector<Entry> entries_;  // insertion order
   HashIndex index_;
   std::vector<Entry> order_;  // walk order; exactly entries_[0..order_.size()) as of the last Freeze
   std::vector<Group> groups_;
+  // Parallel to order_: the first four key bytes of each entry, big-endian,
+  // zero-padded for shorter keys.
+  std::vector<std::uint32_t> leads_;
 };
 
 struct AnchoredOffsetGroup {
@@ -136,6 +168,7 @@ struct AnchoredOffsetGroup {
   std::uint32_t first;  // range in walk order
   std::uint32_t count;
 };
+inline std::size_t KeyLength(const AnchoredOffsetGroup&) { return kPatternLength; }
 struct AnchoredTraits;
 
 class AnchoredPatternSet : public WalkOrderedSet<AnchoredEntry, AnchoredOffsetGroup, AnchoredTraits> {
@@ -151,6 +184,7 @@ struct ByteRunGroup {
   std::uint32_t first;  // range in walk order
   std::uint32_t count;
 };
+inline std::size_t KeyLength(const ByteRunGroup& g) { return g.length; }
 struct ByteRunTraits;
 
 class ByteRunSet : public WalkOrderedSet<ByteRunEntry, ByteRunGroup, ByteRunTraits> {

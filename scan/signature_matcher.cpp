@@ -24,40 +24,6 @@ bool PatternAt(const std::uint8_t* file, const std::uint8_t* pattern) {
   return true;
 }
 
-// The entries of one offset (or offset and length) group are sorted by their
-// bytes, so the file byte at the group's offset must lie between the first
-// bytes of the group's first and last entries. Most groups fail this on
-// their first entry, without a lookup; a group of one entry is compared
-// directly.
-template <typename Set, typename Group, typename Equal, typename LeadOf>
-auto FindInGroup(const Set& set, const Group& group, const std::uint8_t* file, Equal equal, LeadOf lead)
-    -> decltype(set.Find(group, file)) {
-  using Entry = decltype(set.Find(group, file));
-  const auto order = set.InWalkOrder();
-  const Entry& first = order[group.first];
-  if (group.count == 1) return equal(first, file) ? first : Entry();
-  const Entry& last = order[group.first + group.count - 1];
-  if (file[0] < lead(first) || file[0] > lead(last)) return Entry();
-  return set.Find(group, file);
-}
-
-library::AnchoredEntry FindAnchored(const library::AnchoredPatternSet& set,
-                                    const library::AnchoredPatternSet::OffsetGroup& group, const std::uint8_t* file) {
-  return FindInGroup(
-      set, group, file, [](const library::AnchoredEntry& e, const std::uint8_t* f) { return PatternAt(f, e.Pattern()); },
-      [](const library::AnchoredEntry& e) { return e.Pattern()[0]; });
-}
-
-library::ByteRunEntry FindByteRun(const library::ByteRunSet& set, const library::ByteRunSet::RunGroup& group,
-                                  const std::uint8_t* file) {
-  // Every run of a group of empty runs matches; the set keeps one.
-  if (group.length == 0) return set.Find(group, file);
-  return FindInGroup(
-      set, group, file,
-      [](const library::ByteRunEntry& e, const std::uint8_t* f) { return std::memcmp(f, e.Run(), e.Length()) == 0; },
-      [](const library::ByteRunEntry& e) { return e.Run()[0]; });
-}
-
 // An anchored pattern is tried only when it ends before the last mapped
 // byte; the caller stops its walk at the first offset that fails this.
 bool AnchoredFits(std::int32_t offset, std::uint32_t length) {
@@ -68,7 +34,7 @@ const char* MatchByteRuns(const library::ByteRunSet& runs, const std::uint8_t* d
   for (const library::ByteRunSet::RunGroup& group : runs.Groups()) {
     // Covers offset > length too; a run may end exactly at the last byte.
     if (static_cast<std::uint64_t>(group.offset) + group.length > length) return nullptr;
-    if (const library::ByteRunEntry entry = FindByteRun(runs, group, data + group.offset)) return entry.Name();
+    if (const library::ByteRunEntry entry = runs.Find(group, data + group.offset)) return entry.Name();
   }
   return nullptr;
 }
@@ -91,8 +57,7 @@ const char* MatchAnchored(const library::AnchoredPatternSet& anchored, const std
                                        [](const auto& g, int zero) { return g.offset < zero; });
   for (; group != offsets.end(); ++group) {
     if (!AnchoredFits(group->offset, length)) return nullptr;
-    if (const library::AnchoredEntry entry = FindAnchored(anchored, *group, data + group->offset))
-      return entry.Name();
+    if (const library::AnchoredEntry entry = anchored.Find(*group, data + group->offset)) return entry.Name();
   }
   return nullptr;
 }

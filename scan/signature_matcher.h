@@ -13,7 +13,9 @@
 //      then anchored members in list order with the same strict bound. Large
 //      files never reach the two plain pattern sets.
 // The walks over the ordered sets visit distinct offsets (and offset/length
-// pairs), each with one exact lookup, rather than every entry.
+// pairs), each with one exact lookup, rather than every entry; the lookup
+// rules most of them out from the tables' packed key bytes and the file
+// alone, without touching the library buffer.
 #ifndef VEXA_SCAN_SIGNATURE_MATCHER_H
 #define VEXA_SCAN_SIGNATURE_MATCHER_H
 

@@ -69,6 +69,41 @@ TEST(ByteRunSet, GroupsFollowOffsetThenLengthAndRunsCompareUnsigned) {
   EXPECT_STREQ(set.Find(set.Groups()[0], other).Name(), "Empty") << "a run of length 0 equals any bytes";
 }
 
+// Within a group, lookups first compare each entry's first four key bytes:
+// entries that share them, and the extreme values of those bytes, must still
+// be told apart by the rest of their bytes.
+TEST(WalkOrderedSets, EntriesSharingTheirFirstFourBytesAreToldApart) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {std::string(4, '\0') + "A", "Low"}, {"MZPEa", "Pa"}, {"MZPEb", "Pb"}, {"MZPEc", "Pc"}, {"\xFF\xFF\xFF\xFFZ", "High"}};
+  const std::vector<std::string> misses = {"MZPEd", "MZPE`", "MZPDa", "LZPEa", std::string(4, '\0') + "B",
+                                           "\xFF\xFF\xFF\xFFY", "\xFF\xFF\xFF\xFE" "Z"};
+  LibraryState state;
+  LibraryWriter w;
+  std::vector<AnchoredSpec> anchored;
+  std::vector<ByteRunSpec> runs;
+  for (const auto& [bytes, name] : entries) {
+    anchored.push_back(Anchored(bytes, 40, name));
+    runs.push_back(ByteRun(7, bytes, name));
+  }
+  w.AnchoredPatterns(anchored).ByteRuns(runs);
+  ASSERT_TRUE(Load(state, w).added);
+  const AnchoredPatternSet& anchoredSet = state.Profiles().full.anchored;
+  const ByteRunSet& runSet = state.Profiles().full.byteRuns;
+  ASSERT_EQ(anchoredSet.Offsets().size(), 1u);
+  ASSERT_EQ(runSet.Groups().size(), 1u);
+
+  const auto bytesOf = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+  const auto nameOf = [](auto entry) { return entry ? std::string(entry.Name()) : std::string("(none)"); };
+  for (const auto& [bytes, name] : entries) {
+    EXPECT_EQ(nameOf(anchoredSet.Find(anchoredSet.Offsets()[0], PatternOf(bytes).data())), name);
+    EXPECT_EQ(nameOf(runSet.Find(runSet.Groups()[0], bytesOf(bytes))), name);
+  }
+  for (const std::string& bytes : misses) {
+    EXPECT_FALSE(anchoredSet.Find(anchoredSet.Offsets()[0], PatternOf(bytes).data())) << bytes;
+    EXPECT_FALSE(runSet.Find(runSet.Groups()[0], bytesOf(bytes))) << bytes;
+  }
+}
+
 TEST(FloatingPatternSet, FindsEveryEntryAndNoNearMissAmongMany) {
   std::mt19937 random(11);
   const auto randomPattern = [&] {
