@@ -289,8 +289,8 @@ template <typename Entry, typename Group, typename Traits>
 void WalkOrderedSet<Entry, Group, Traits>::Freeze() {
   if (order_.size() == entries_.size()) return;
   MergeIntoOrder(entries_, order_, Traits::Less);
-  // Room for every group there can be, so rebuilding (here, and after a
-  // failed file's entries leave) never allocates.
+  // Room for every group and lead there can be, so rebuilding (here, and
+  // after a failed file's entries leave) never allocates.
   const std::size_t most = Traits::MostGroups(order_.size());
   if (groups_.capacity() < most) {
     std::vector<Group> room;

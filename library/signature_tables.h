@@ -37,8 +37,8 @@
 // Find(group, bytes) on both ordered sets first searches a packed array of
 // each entry's first four key bytes (big-endian, so their order is the walk
 // order within a group) and reads entries in the file buffer only where
-// those bytes agree. A walk visits groups and this array front to back, so
-// a miss costs no cache miss however many entries the set holds.
+// those bytes agree. A walk reads groups and this array front to back, so
+// a miss touches no entry, however many entries the set holds.
 //
 // InWalkOrder() on both ordered sets lists every entry in walk order, for
 // tools and tests.
@@ -130,8 +130,8 @@ class WalkOrderedSet {
  public:
   // The groups in walk order.
   Span<Group> Groups() const { return {groups_.data(), groups_.size()}; }
-  // The entry of the group whose key bytes equal bytes[0..), or empty.
-  // Leads ascend within a group, so most groups are ruled out by their first
+  // The entry of the group (one of Groups()) whose key bytes equal
+  // bytes[0..), or empty. Leads ascend within a group, so most groups are ruled out by their first
   // and last leads; the call is inline so a walk pays no call for those. One
   // unsigned comparison tests both bounds: a miss's lead is as likely below
   // as above, and two branches would mispredict on every other group.
