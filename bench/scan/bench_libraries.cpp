@@ -24,14 +24,14 @@ library::SampleKey RandomKey(std::mt19937& rng) {
   return k;
 }
 
-template <typename Spec, typename MakeSpec, typename Append>
-void InRecords(std::size_t count, MakeSpec make, Append append) {
-  std::vector<Spec> specs;
+template <typename Def, typename MakeDef, typename Append>
+void InRecords(std::size_t count, MakeDef make, Append append) {
+  std::vector<Def> batch;
   for (std::size_t i = 0; i < count; ++i) {
-    specs.push_back(make(i));
-    if (specs.size() == kPerRecord || i + 1 == count) {
-      append(specs);
-      specs.clear();
+    batch.push_back(make(i));
+    if (batch.size() == kPerRecord || i + 1 == count) {
+      append(batch);
+      batch.clear();
     }
   }
 }

@@ -32,8 +32,8 @@ class ProfileBuilder {
     return *this;
   }
   ProfileBuilder& ByteRun(std::uint32_t offset, const std::string& run, const std::string& name) {
-    const ByteRunSpec spec{0, offset, std::vector<std::uint8_t>(run.begin(), run.end()), name};
-    profile_.byteRuns.Insert(library::ByteRunEntry(Keep(library::EncodeEntry(spec))));
+    const ByteRunSpec def{0, offset, std::vector<std::uint8_t>(run.begin(), run.end()), name};
+    profile_.byteRuns.Insert(library::ByteRunEntry(Keep(library::EncodeEntry(def))));
     return *this;
   }
   ProfileBuilder& SampledFloating(const SampleKey& key, const std::vector<PatternSpec>& members) {

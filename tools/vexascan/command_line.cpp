@@ -55,8 +55,8 @@ const OptionSpec* FindShort(char c) {
   return nullptr;
 }
 
-std::string Apply(const OptionSpec& spec, const std::string& value, Options& o) {
-  const std::string_view name = spec.long_name;
+std::string Apply(const OptionSpec& option, const std::string& value, Options& o) {
+  const std::string_view name = option.long_name;
   if (name == "recursive") o.recursive = true;
   else if (name == "infected") o.infected_only = true;
   else if (name == "json") o.json = true;
@@ -119,38 +119,38 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options_ended = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string value;
     bool has_inline_value = false;
     if (a[1] == '-') {
       const std::size_t eq = a.find('=');
-      spec = FindLong(std::string_view(a).substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+      option = FindLong(std::string_view(a).substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
         has_inline_value = true;
       }
     } else if (a.size() == 2) {
-      spec = FindShort(a[1]);
+      option = FindShort(a[1]);
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       r.error = "unknown option '" + a + "'";
       return r;
     }
-    if ((spec->commands & MaskOf(o.command)) == 0) {
+    if ((option->commands & MaskOf(o.command)) == 0) {
       r.error = "option '" + a + "' does not apply to '" + NameOf(o.command) + "'";
       return r;
     }
-    if (spec->takes_value && !has_inline_value) {
+    if (option->takes_value && !has_inline_value) {
       if (i + 1 >= args.size()) {
         r.error = "option '" + a + "' needs a value";
         return r;
       }
       value = args[++i];
-    } else if (!spec->takes_value && has_inline_value) {
-      r.error = "option '--" + std::string(spec->long_name) + "' takes no value";
+    } else if (!option->takes_value && has_inline_value) {
+      r.error = "option '--" + std::string(option->long_name) + "' takes no value";
       return r;
     }
-    r.error = Apply(*spec, value, o);
+    r.error = Apply(*option, value, o);
     if (!r.error.empty()) return r;
   }
 

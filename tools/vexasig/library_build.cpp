@@ -25,24 +25,24 @@ AnchoredSpec Anchored(const SourceEntry& e) {
 
 ByteRunSpec ByteRun(const SourceEntry& e) { return {e.flag, static_cast<std::uint32_t>(e.offset), e.bytes, e.name}; }
 
-template <typename Spec, typename Convert>
-std::vector<Spec> Entries(const std::vector<SourceEntry>& entries, Convert convert) {
-  std::vector<Spec> specs;
-  specs.reserve(entries.size());
-  for (const SourceEntry& e : entries) specs.push_back(convert(e));
-  return specs;
+template <typename Def, typename Convert>
+std::vector<Def> Entries(const std::vector<SourceEntry>& entries, Convert convert) {
+  std::vector<Def> out;
+  out.reserve(entries.size());
+  for (const SourceEntry& e : entries) out.push_back(convert(e));
+  return out;
 }
 
 template <typename Member, typename Convert>
 std::vector<library::GroupSpec<Member>> Groups(const std::vector<SourceGroup>& groups, Convert convert) {
-  std::vector<library::GroupSpec<Member>> specs;
+  std::vector<library::GroupSpec<Member>> out;
   for (const SourceGroup& g : groups) {
-    library::GroupSpec<Member> spec;
-    spec.key = g.key;
-    spec.members = Entries<Member>(g.members, convert);
-    specs.push_back(std::move(spec));
+    library::GroupSpec<Member> def;
+    def.key = g.key;
+    def.members = Entries<Member>(g.members, convert);
+    out.push_back(std::move(def));
   }
-  return specs;
+  return out;
 }
 
 void WriteRecord(library::LibraryWriter& w, const SourceRecord& r) {
