@@ -103,6 +103,8 @@ bool ByteRunLess(ByteRunEntry a, ByteRunEntry b) {
 template <typename T, typename KeyOf>
 T FindInRange(const std::vector<T>& order, std::uint32_t first, std::uint32_t count, const std::uint8_t* bytes,
               std::size_t length, KeyOf keyOf) {
+  // Keys of no bytes are all equal: the range holds one (bytes may be null).
+  if (length == 0) return count != 0 ? order[first] : T();
   auto lo = order.begin() + first;
   auto hi = lo + count;
   auto it = std::lower_bound(lo, hi, bytes, [&](const T& e, const std::uint8_t* b) {
