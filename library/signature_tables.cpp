@@ -397,8 +397,9 @@ Entry WalkOrderedSet<Entry, Group, Traits>::FirstMatch(const std::uint8_t* data,
     const std::uint64_t h = FilterHash(Traits::FilterKey(data + slot[s].offset));
     const std::uint32_t fp = Fingerprint(h);
     const std::uint64_t lanes = slot[s].Lanes();
-    if (!HoldsLane(lanes, fp)) {
-      if (lanes != 0) continue;
+    if (lanes != 0) {
+      if (!HoldsLane(lanes, fp)) continue;
+    } else {
       const std::uint32_t buckets = slotWords[s + 1] - slotWords[s];
       // A wide slot without buckets holds an entry the filter cannot take.
       if (buckets != 0 && !WideHolds(words + slotWords[s], buckets, FirstBucket(h, buckets), fp)) continue;

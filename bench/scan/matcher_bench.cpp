@@ -105,12 +105,10 @@ VEXA_MATCH_BENCH(ByteRun);
 VEXA_MATCH_BENCH(SampledFloating);
 VEXA_MATCH_BENCH(SampledAnchored);
 
-#define VEXA_FLOOR_BENCH(kind)                                                                          \
-  BENCHMARK_CAPTURE(BM_Floor, kind##_small, TableKind::kind, false)->Arg(10)->Arg(10000)->Arg(1000000); \
-  BENCHMARK_CAPTURE(BM_Floor, kind##_large, TableKind::kind, true)->Arg(10)->Arg(10000)->Arg(1000000)
-
-VEXA_FLOOR_BENCH(Anchored);
-VEXA_FLOOR_BENCH(ByteRun);
+// Large files never walk the anchored set.
+BENCHMARK_CAPTURE(BM_Floor, Anchored_small, TableKind::Anchored, false)->Arg(10)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_Floor, ByteRun_small, TableKind::ByteRun, false)->Arg(10)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_Floor, ByteRun_large, TableKind::ByteRun, true)->Arg(10)->Arg(10000)->Arg(1000000);
 
 }  // namespace
 }  // namespace vexa::bench
