@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+// A hint to fetch memory that will be read soon; nothing where the compiler
+// has no such hint.
+#if defined(__GNUC__) || defined(__clang__)
+#define VEXA_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define VEXA_PREFETCH(address) ((void)(address))
+#endif
+
 namespace vexa::library {
 namespace {
 
@@ -119,7 +127,10 @@ T FindInRange(const std::vector<T>& order, std::uint32_t first, std::uint32_t co
 // ---- FloatingPatternSet ----
 
 PatternEntry FloatingPatternSet::Find(const std::uint8_t* bytes) const {
-  if (!MayContain(bytes)) return PatternEntry();
+  return MayContain(bytes) ? FindExactly(bytes) : PatternEntry();
+}
+
+PatternEntry FloatingPatternSet::FindExactly(const std::uint8_t* bytes) const {
   const std::uint32_t n = index_.Find(HashPattern(bytes), [&](std::uint32_t i) {
     return std::memcmp(entries_[i].Pattern(), bytes, kPatternLength) == 0;
   });
@@ -127,10 +138,40 @@ PatternEntry FloatingPatternSet::Find(const std::uint8_t* bytes) const {
 }
 
 bool FloatingPatternSet::MayContain(const std::uint8_t* bytes) const {
-  if (prefilter_.empty()) return true;
-  const std::uint64_t h = PrefilterHash(bytes);
+  return prefilter_.empty() || MayContainHash(PrefilterHash(bytes));
+}
+
+bool FloatingPatternSet::MayContainHash(std::uint64_t h) const {
   const std::uint64_t bits = (1ull << (h & 63)) | (1ull << ((h >> 6) & 63));
   return (prefilter_[(h >> 12) & (prefilter_.size() - 1)] & bits) == bits;
+}
+
+PatternEntry FloatingPatternSet::FirstInWindow(const std::uint8_t* data, std::uint32_t starts) const {
+  if (entries_.empty()) return PatternEntry();
+  if (prefilter_.empty()) {
+    for (std::uint32_t j = 0; j < starts; ++j) {
+      if (const PatternEntry e = FindExactly(data + j)) return e;
+    }
+    return PatternEntry();
+  }
+  // With many entries the prefilter is larger than the nearer caches: each
+  // word is asked for this many positions before it is tested.
+  constexpr std::uint32_t kAhead = 16;
+  std::uint64_t ahead[kAhead];
+  const std::size_t mask = prefilter_.size() - 1;
+  const auto hashAt = [&](std::uint32_t j) {
+    const std::uint64_t h = PrefilterHash(data + j);
+    VEXA_PREFETCH(&prefilter_[(h >> 12) & mask]);
+    return h;
+  };
+  for (std::uint32_t j = 0; j < kAhead && j < starts; ++j) ahead[j] = hashAt(j);
+  for (std::uint32_t j = 0; j < starts; ++j) {
+    const std::uint64_t h = ahead[j % kAhead];
+    if (j + kAhead < starts) ahead[j % kAhead] = hashAt(j + kAhead);
+    if (!MayContainHash(h)) continue;
+    if (const PatternEntry e = FindExactly(data + j)) return e;
+  }
+  return PatternEntry();
 }
 
 bool FloatingPatternSet::Insert(PatternEntry entry) {

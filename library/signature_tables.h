@@ -71,6 +71,10 @@ class FloatingPatternSet {
  public:
   // The entry whose pattern equals bytes[0..64), or an empty view.
   PatternEntry Find(const std::uint8_t* bytes) const;
+  // The entry found first by Find at data + j for j = 0, 1, .. starts - 1;
+  // reads data[0..starts + 63). Hashes run ahead of the lookups so that the
+  // prefilter's memory is fetched before it is tested.
+  PatternEntry FirstInWindow(const std::uint8_t* data, std::uint32_t starts) const;
   std::size_t Size() const { return entries_.size(); }
 
   // Loader side. Insert answers false when the key was present already.
@@ -81,6 +85,8 @@ class FloatingPatternSet {
 
  private:
   bool MayContain(const std::uint8_t* bytes) const;
+  bool MayContainHash(std::uint64_t prefilterHash) const;
+  PatternEntry FindExactly(const std::uint8_t* bytes) const;
   void RebuildPrefilter() noexcept;
 
   std::vector<PatternEntry> entries_;  // insertion order

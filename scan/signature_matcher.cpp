@@ -37,12 +37,9 @@ const char* NameOf(Entry entry) {
 
 const char* MatchFloating(const library::FloatingPatternSet& floating, const std::uint8_t* data,
                           std::uint32_t length) {
-  if (length < kPatternLength || floating.Size() == 0) return nullptr;
+  if (length < kPatternLength) return nullptr;
   const std::uint32_t starts = std::min(kFloatingWindowStarts, length - static_cast<std::uint32_t>(kPatternLength) + 1);
-  for (std::uint32_t j = 0; j < starts; ++j) {
-    if (const library::PatternEntry entry = floating.Find(data + j)) return entry.Name();
-  }
-  return nullptr;
+  return NameOf(floating.FirstInWindow(data, starts));
 }
 
 library::SampleKey SampleKeyOf(const std::uint8_t* data) {

@@ -225,6 +225,28 @@ TEST(ByteRunSet, ShortRunsAtTheLastOffsetsAreFoundWithoutReadingPastTheEnd) {
   }
 }
 
+// The window scan computes its hashes ahead of its lookups: positions near
+// the start, at the distance it runs ahead and at the last start count.
+TEST(FloatingPatternSet, WindowScanFindsTheLowestStartBelowTheCount) {
+  LibraryState state;
+  LibraryWriter w;
+  w.FloatingPatterns({Floating("first", "First"), Floating("second", "Second")});
+  ASSERT_TRUE(Load(state, w).added);
+  const FloatingPatternSet& set = state.Profiles().full.floating;
+  for (const std::uint32_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 3051u}) {
+    for (const std::uint32_t starts : {at, at + 1, at + 2, at + 40}) {
+      std::vector<std::uint8_t> file(at + 128 + starts, '.');
+      const Pattern first = PatternOf("first"), second = PatternOf("second");
+      std::copy(first.begin(), first.end(), file.begin() + at);
+      std::copy(second.begin(), second.end(), file.begin() + at + 64);  // found only when first is not
+      const std::string expected = at < starts ? "First" : "(none)";
+      EXPECT_EQ(NameOf(set.FirstInWindow(file.data(), starts)), expected) << at << " " << starts;
+      file[at + 10] ^= 1;
+      EXPECT_EQ(NameOf(set.FirstInWindow(file.data(), starts)), at + 64 < starts ? "Second" : "(none)") << at << " " << starts;
+    }
+  }
+}
+
 TEST(FloatingPatternSet, FindsEveryEntryAndNoNearMissAmongMany) {
   std::mt19937 random(11);
   const auto randomPattern = [&] {
