@@ -11,7 +11,9 @@
 // FloatingPatternSet: Find(64 bytes) is the exact lookup. A prefilter (a
 //   bitset over a hash of bytes 0..7 and 56..63 of the key, about 16 bits per
 //   entry, two bits in one 64-bit word) answers most misses with one memory
-//   access, so a window scan costs about the same with 10 or 10^6 entries.
+//   access. FirstInWindow, the window scan, asks for that access sixteen
+//   positions ahead, so it costs about the same with 10 or 10^6 entries even
+//   when the prefilter no longer fits the near caches.
 //
 // SampledFloatingMap / SampledAnchoredMap: Find(key) gives the members of the
 //   group with that SampleKey in file order; empty when the key is absent
