@@ -6,6 +6,7 @@
 #include "checks/associations/association_rules.h"
 #include "checks/registry/registry_key.h"
 #include "checks/registry/registry_name_list.h"
+#include "checks/startup/startup_snapshot.h"
 #include "engine/event_sink.h"
 #include "engine/nt_family.h"
 #include "engine/report_items.h"
@@ -75,25 +76,10 @@ std::optional<std::string> Expanded(PlatformForm form, bool ntFamily) {
   return std::string(expanded);
 }
 
-// Until the startup store holds them: the folders upper-cased.
-struct Folders {
-  std::string windowsDir, systemDir;
-};
-const Folders& SystemFolders() {
-  static const Folders folders = [] {
-    char windows[MAX_PATH] = {};
-    char system[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    GetSystemDirectoryA(system, MAX_PATH);
-    return Folders{text::Upper(windows, platform::ActiveCodePage()), text::Upper(system, platform::ActiveCodePage())};
-  }();
-  return folders;
-}
-
 AssociationFacts CurrentFacts() {
-  const Folders& folders = SystemFolders();
+  const StartupSnapshot& snapshot = TheStartupSnapshot();
   const bool ntFamily = engine::NtFamilyFlag() != 0;
-  return {platform::ActiveCodePage(), folders.windowsDir, folders.systemDir,
+  return {platform::ActiveCodePage(), snapshot.windowsDir, snapshot.systemDir,
           Expanded(PlatformForm::ChmDefault, ntFamily), Expanded(PlatformForm::HtaQuoted, ntFamily),
           Expanded(PlatformForm::HtaPlain, ntFamily)};
 }
