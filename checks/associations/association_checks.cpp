@@ -28,7 +28,7 @@ enum class StoredCommand {
 
 bool HasDefaultValue(const RegistryNameList& names) {
   for (std::size_t i = 0; i < names.Count(); ++i) {
-    if (names[i][0] == '\0') return true;
+    if (names[i].empty()) return true;
   }
   return false;
 }
