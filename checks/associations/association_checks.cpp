@@ -21,8 +21,8 @@ constexpr DWORD kExpansionCapacity = 260;
 
 enum class StoredCommand {
   NothingToJudge,  // the key is missing or cannot be read
-  None,        // the key has no default value, so the shell has no command
-  NotText,     // the default value is no text that fits: no command the system installs
+  None,            // the key has no default value, so the shell has no command
+  NotText,         // the default value is no text that fits: no command the system installs
   Read,
 };
 
