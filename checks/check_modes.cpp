@@ -4,6 +4,7 @@
 #include "checks/folder_steps.h"
 #include "checks/processes/module_checks.h"
 #include "checks/processes/running_processes.h"
+#include "checks/startup/startup_steps.h"
 
 namespace vexa::checks {
 
@@ -27,6 +28,7 @@ constexpr CheckStep kSystemConfigurationSteps[] = {
     BuildRunningProcessListStep,
     CheckChmAssociation, CheckScrAssociation, CheckProgramAssociations, CheckTextAssociation,
     CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+    TakeStartupSnapshotStep, CheckStartupLocationsStep,
 };
 constexpr CheckProgram kSystemConfiguration =
     Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);
