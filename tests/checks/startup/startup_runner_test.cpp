@@ -3,6 +3,7 @@
 // the check pass is given.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -144,7 +145,7 @@ class TimelineSink : public StartupSink {
   }
 };
 
-TEST_F(StartupCheckTest, OnePauseComesBeforeTheSnapshotAndOneBeforeTheChecks) {
+TEST_F(StartupCheckTest, NinePausesInAFullRunOneBeforeTheSnapshotAndOneBeforeTheChecks) {
   std::vector<std::string> timeline;
   {
     std::lock_guard<std::mutex> lock(g_timelineLock);
@@ -162,6 +163,7 @@ TEST_F(StartupCheckTest, OnePauseComesBeforeTheSnapshotAndOneBeforeTheChecks) {
     std::lock_guard<std::mutex> lock(g_timelineLock);
     g_timeline = nullptr;
   }
+  EXPECT_EQ(std::count(timeline.begin(), timeline.end(), "pause"), 9);
   const auto snapshot = std::find(timeline.begin(), timeline.end(), "HKCU/SOFTWARE/Microsoft/Windows/CurrentVersion/Run");
   ASSERT_NE(snapshot, timeline.end());
   ASSERT_NE(snapshot, timeline.begin());
