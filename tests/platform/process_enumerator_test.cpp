@@ -242,5 +242,66 @@ TEST_F(ProcessEnumeratorTest, DebugPrivilegeIsHeldDuringAnEnumerationAndDisabled
   EXPECT_FALSE(DebugPrivilegeAttributes() & SE_PRIVILEGE_ENABLED);
 }
 
+// The 9x family: the main executable's record is made from its file (no
+// process handle, base and size from its headers), and the module walk then
+// reports it again from index 1. Run in a copy of this program that Wine
+// starts with the win98 personality.
+void Expect9xWalk(const test::TempFolder& own) {
+  test::HelperProcess helper(own.Path() + "\\vexa-9x.exe");
+  ASSERT_TRUE(helper.Running());
+  Recorder recorder;
+  Enumerate(recorder);
+  const std::vector<ModuleRecord> records = recorder.ProcessOf(helper.Path());
+  ASSERT_TRUE(WellFormed(records, false));
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records[0].process, nullptr);
+  EXPECT_EQ(records[0].base, 0x400000u);  // the helper's preferred image base
+  EXPECT_GT(records[0].size, 0u);
+  EXPECT_EQ(records[0].processId, helper.Id());
+  EXPECT_EQ(Lower(records[1].path), Lower(helper.Path()));  // the executable again, now as a module
+  EXPECT_EQ(records[1].base, records[0].base);
+  EXPECT_NE(records[1].process, nullptr);
+}
+
+TEST_F(ProcessEnumeratorTest, The9xWalkReadsTheMainExecutableFromItsFile) {
+  if (PlatformId() == kPlatform9x) {
+    Expect9xWalk(own_);
+    return;
+  }
+  // This program, its helper program and its DLL copied under a name that
+  // Wine gives the win98 personality.
+  const std::string name = "vexa-walk9x-" + std::to_string(GetCurrentProcessId()) + ".exe";
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string copy = own_.Path() + "\\" + name;
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), TRUE));
+  ASSERT_TRUE(CopyFileA(test::HelperProgramPath().c_str(), (own_.Path() + "\\vexa_helper.exe").c_str(), TRUE));
+  const std::string key = "Software\\Wine\\AppDefaults\\" + name;
+  HKEY raw = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
+            ERROR_SUCCESS);
+  {
+    UniqueRegKey appDefaults(raw);
+    ASSERT_EQ(RegSetValueExA(appDefaults.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6),
+              ERROR_SUCCESS);
+  }
+  std::string commandLine = "\"" + copy + "\" --gtest_filter=ProcessEnumeratorTest.The9xWalk*";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  const BOOL started = CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &child);
+  DWORD code = 1;
+  if (started) {
+    UniqueKernelHandle process(child.hProcess);
+    UniqueKernelHandle thread(child.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.get(), &code);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+  ASSERT_TRUE(started) << GetLastError();
+  EXPECT_EQ(code, 0u) << "the walk under the win98 personality failed (its output is above)";
+}
+
 }  // namespace
 }  // namespace vexa::platform
