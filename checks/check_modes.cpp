@@ -1,4 +1,5 @@
 // The mode table: which steps each check mode runs, in order.
+#include "checks/associations/association_checks.h"
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
 #include "checks/processes/module_checks.h"
@@ -19,10 +20,13 @@ constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, 
 constexpr CheckStep kProcessScanSteps[] = {CollectUnknownModulesStep, ScanCollectedModulesStep};
 constexpr CheckProgram kProcessScan = Program(VEXA_CHECK_PROCESSES, StepPacing::Straight, kProcessScanSteps);
 
-// The running-process list first; the association checks, the startup
-// snapshot and its judgement arrive with their checks. A stop test and a
-// pause come before every step but the first.
-constexpr CheckStep kSystemConfigurationSteps[] = {BuildRunningProcessListStep};
+// The running-process list, then the file association checks; the startup
+// snapshot and its judgement go after them when they arrive. A stop test
+// and a pause come before every step but the first.
+constexpr CheckStep kSystemConfigurationSteps[] = {
+    BuildRunningProcessListStep, CheckChmAssociation, CheckScrAssociation,  CheckProgramAssociations,
+    CheckTextAssociation,        CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+};
 constexpr CheckProgram kSystemConfiguration =
     Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);
 
