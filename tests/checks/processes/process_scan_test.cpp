@@ -57,7 +57,8 @@ class ProcessScanTest : public CheckTest {
 
 TEST_F(ProcessScanTest, ReportsTheSignedModuleOnceAndNothingOfAKnownProcess) {
   HelperProcess one(own_.Path() + "\\vexa-one.exe", {signedCopy_});
-  HelperProcess two(own_.Path() + "\\vexa-two.exe", {signedCopy_});
+  // The same file reached through the native prefix: still one file.
+  HelperProcess two(own_.Path() + "\\vexa-two.exe", {"\\??\\" + signedCopy_});
   // A known process: every module it has is known, the signed one too.
   const std::string knownCopy = own_.Path() + "\\signed-known.dll";
   ASSERT_TRUE(CopyFileA(SignedModulePath().c_str(), knownCopy.c_str(), TRUE));
