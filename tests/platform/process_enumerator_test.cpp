@@ -263,19 +263,37 @@ void Expect9xWalk(const test::TempFolder& own) {
   EXPECT_NE(records[1].process, nullptr);
 }
 
+// Runs a copy of this program (and of the helper program beside it) from
+// folder under name, with a test filter; its exit code, or -1.
+long RunCopyOfThisProgram(const std::string& folder, const std::string& name, const std::string& filter) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string copy = folder + "\\" + name;
+  if (!CopyFileA(self, copy.c_str(), TRUE)) return -1;
+  CopyFileA(test::HelperProgramPath().c_str(), (folder + "\\vexa_helper.exe").c_str(), TRUE);
+  std::string commandLine = "\"" + copy + "\" --gtest_filter=" + filter;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  if (!CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &child)) {
+    return -1;
+  }
+  UniqueKernelHandle process(child.hProcess);
+  UniqueKernelHandle thread(child.hThread);
+  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) return -1;
+  DWORD code = 1;
+  GetExitCodeProcess(process.get(), &code);
+  return static_cast<long>(code);
+}
+
 TEST_F(ProcessEnumeratorTest, The9xWalkReadsTheMainExecutableFromItsFile) {
   if (PlatformId() == kPlatform9x) {
     Expect9xWalk(own_);
     return;
   }
-  // This program, its helper program and its DLL copied under a name that
-  // Wine gives the win98 personality.
+  // A copy of this program under a name that Wine gives the win98 personality.
   const std::string name = "vexa-walk9x-" + std::to_string(GetCurrentProcessId()) + ".exe";
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string copy = own_.Path() + "\\" + name;
-  ASSERT_TRUE(CopyFileA(self, copy.c_str(), TRUE));
-  ASSERT_TRUE(CopyFileA(test::HelperProgramPath().c_str(), (own_.Path() + "\\vexa_helper.exe").c_str(), TRUE));
   const std::string key = "Software\\Wine\\AppDefaults\\" + name;
   HKEY raw = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
@@ -285,22 +303,17 @@ TEST_F(ProcessEnumeratorTest, The9xWalkReadsTheMainExecutableFromItsFile) {
     ASSERT_EQ(RegSetValueExA(appDefaults.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6),
               ERROR_SUCCESS);
   }
-  std::string commandLine = "\"" + copy + "\" --gtest_filter=ProcessEnumeratorTest.The9xWalk*";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child = {};
-  const BOOL started = CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &child);
-  DWORD code = 1;
-  if (started) {
-    UniqueKernelHandle process(child.hProcess);
-    UniqueKernelHandle thread(child.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
-    GetExitCodeProcess(process.get(), &code);
-  }
+  const long code = RunCopyOfThisProgram(own_.Path(), name, "ProcessEnumeratorTest.The9xWalk*");
   RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
-  ASSERT_TRUE(started) << GetLastError();
-  EXPECT_EQ(code, 0u) << "the walk under the win98 personality failed (its output is above)";
+  EXPECT_EQ(code, 0) << "the walk under the win98 personality failed (its output is above)";
+}
+
+TEST_F(ProcessEnumeratorTest, APsapiPlantedBesideTheProgramIsNeverLoaded) {
+  // A bare "PSAPI.DLL" would be this file, found first in the program's
+  // own folder; it exports none of the functions.
+  ASSERT_TRUE(CopyFileA(test::SignedModulePath().c_str(), (own_.Path() + "\\PSAPI.DLL").c_str(), TRUE));
+  EXPECT_EQ(RunCopyOfThisProgram(own_.Path(), "vexa-planted.exe", "ProcessEnumeratorTest.PsapiServes*"), 0)
+      << "the PSAPI enumeration beside a planted PSAPI.DLL failed (its output is above)";
 }
 
 }  // namespace
