@@ -4,6 +4,7 @@
 #include "checks/folder_steps.h"
 #include "checks/processes/module_checks.h"
 #include "checks/processes/running_processes.h"
+#include "checks/startup/startup_steps.h"
 
 namespace vexa::checks {
 
@@ -20,12 +21,14 @@ constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, 
 constexpr CheckStep kProcessScanSteps[] = {CollectUnknownModulesStep, ScanCollectedModulesStep};
 constexpr CheckProgram kProcessScan = Program(VEXA_CHECK_PROCESSES, StepPacing::Straight, kProcessScanSteps);
 
-// The running-process list, then the file association checks; the startup
-// snapshot and its judgement go after them when they arrive. A stop test
-// and a pause come before every step but the first.
+// The running-process list, the file association checks, then the
+// startup snapshot and its judgement. A stop test and a pause come before
+// every step but the first.
 constexpr CheckStep kSystemConfigurationSteps[] = {
-    BuildRunningProcessListStep, CheckChmAssociation, CheckScrAssociation,  CheckProgramAssociations,
-    CheckTextAssociation,        CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+    BuildRunningProcessListStep,
+    CheckChmAssociation, CheckScrAssociation, CheckProgramAssociations, CheckTextAssociation,
+    CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+    TakeStartupSnapshotStep, CheckStartupLocationsStep,
 };
 constexpr CheckProgram kSystemConfiguration =
     Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);
