@@ -5,6 +5,7 @@
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/report_item_reader.h"
@@ -181,7 +182,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
-    terminal.Err("vexascan: the check could not start (" + Hex32(static_cast<unsigned long>(hr)) + ")");
+    ReportError(terminal, options, {}, "the check could not start (" + Hex32(static_cast<unsigned long>(hr)) + ")");
     return kExitError;
   }
   const bool stopped = WaitForCheck(engine->SystemCheck(), printer.CompleteEvent());
@@ -199,6 +200,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
         .Count("found", "Found", printer.Found())
         .Print(terminal, options.json, stopped, clock.Seconds());
   }
+  if (stopped) return kExitInterrupted;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 
