@@ -436,6 +436,57 @@ class CrashTest(unittest.TestCase):
         self.assertIn("vexascan: crashed (", err)
 
 
+class ShrinkingFilesTest(unittest.TestCase):
+    """Files truncated and rewritten by another process while a recursive
+    scan reads them: every run ends with its summary, counts each file once
+    and exits 2 exactly when a file could not be read; never a crash."""
+
+    FILES = 40
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-shrinking-")
+        self.paths = [f"{self.root}/d{i % 4}/f{i:02}.bin" for i in range(self.FILES)]
+        for i, path in enumerate(self.paths):
+            write(path, os.urandom(1024) * (64 + 16 * i))  # 64 KiB to 688 KiB
+        self.stop = threading.Event()
+        self.rewriter = threading.Thread(target=self.rewrite)
+        self.rewriter.start()
+
+    def tearDown(self):
+        self.stop.set()
+        self.rewriter.join()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def rewrite(self):
+        """Another process in the test's eyes: the Linux side, outside Wine."""
+        while not self.stop.is_set():
+            for path in self.paths:
+                size = os.path.getsize(path)
+                with open(path, "r+b") as f:
+                    f.truncate(100)
+                    f.seek(size - 1)
+                    f.write(b"x")
+
+    def test_ten_runs_end_with_their_summary(self):
+        shrunk = 0
+        for run_number in range(10):
+            jobs = "1" if run_number % 2 == 0 else "4"
+            rc, out, err = vexascan("scan", "-r", "--json", "-j", jobs, wine_path(self.root))
+            objects = json_lines(out)
+            with self.subTest(run=run_number, jobs=jobs):
+                self.assertNotIn("crashed", err)
+                self.assertEqual(objects[-1]["event"], "summary", out + err)
+                summary = objects[-1]
+                self.assertEqual(summary["files"] + summary["errors"], self.FILES)
+                errors = [o for o in objects if o["event"] == "error"]
+                self.assertEqual(len(errors), summary["errors"])
+                for e in errors:
+                    self.assertIn("could not be read", e["message"])
+                self.assertEqual(rc, 2 if summary["errors"] else 0, err)
+                shrunk += summary["errors"]
+        print(f"files that shrank under the scan in 10 runs: {shrunk}", file=sys.stderr)
+
+
 class CheckTest(unittest.TestCase):
     """Mode 3 walks the prefix's cookies folder, so a fixture placed there
     comes back through the sink as a file item."""
