@@ -25,7 +25,7 @@ namespace {
 
 // Files per batch: few enough that a batch lost with a crashed worker is
 // small, enough that the pipe calls per file stay few.
-constexpr std::size_t kBatchFiles = 8;
+constexpr std::size_t kBatchFiles = 16;
 // Batches the walk may run ahead of the printing, per lane.
 constexpr std::size_t kBatchesPerLane = 4;
 
