@@ -3,7 +3,9 @@
 # Wine, `scan -r --infected` at -j 1, 2, 4 and 8, over a generated folder of
 # FILES files (default 5000) and over a real tree (default /usr/share),
 # against the floor: floor.exe (walk, open, read 512 KiB, close) run as the
-# same number of processes, each taking its share of the walk. Prints files
+# same number of processes, each walking the whole tree and reading its share
+# of the files (so the floor walks N times: on a tree of small files that
+# bounds it). Prints files
 # per second, the speed-up against 1 and the ratio to the floor. The
 # generated folder counts the best of two rounds, the real tree one.
 # Uses the Windows build in $VEXA_WIN_BUILD (default build/win).
@@ -52,7 +54,8 @@ scripts/with-wine-prefix bash -c '
     done
   }
   generated=$(w "$work/tree") shared=$(w "$real")
-  floor 1 "$generated" >/dev/null; scan 1 "$generated" >/dev/null  # warm-up
+  # Warm-up: the page cache and the directory caches for both trees.
+  floor 1 "$generated" >/dev/null; scan 1 "$generated" >/dev/null; floor 4 "$shared" >/dev/null
   { measure generated "$generated" 2; measure real "$shared" 1; } >"$work/rounds.txt"
 ' _ "$work" "$real" "$(cd "$win/bin" && pwd)"
 

@@ -101,8 +101,8 @@ class CheckPrinter final : public IScanEvents {
       if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
         headline = *p.text;
     terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
-                  (headline.empty() ? "" : ": " + headline));
-    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownValue(p));
+                  (headline.empty() ? "" : ": " + ShownText(headline)));
+    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownText(ShownValue(p)));
     return S_OK;
   }
 
@@ -137,7 +137,7 @@ class CheckPrinter final : public IScanEvents {
     if (options_.json || options_.quiet) return;
     const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
     const char* gap = location_.empty() || file_.empty() ? "" : "  ";
-    terminal_.Progress(head, location_ + gap + file_);
+    terminal_.Progress(head, ShownText(location_ + gap + file_));
   }
 
   const Options& options_;
