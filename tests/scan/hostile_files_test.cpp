@@ -208,6 +208,14 @@ TEST_F(HostileFileTest, SizesOf4GiBAndMoreAreTakenWholeAndExaminedUpTo512KiB) {
   EXPECT_EQ(ScanPath(edge).name, "At.Edge");
 }
 
+TEST_F(HostileFileTest, LibraryOf4GiBOrMoreIsNotTakenForItsFirstBytes) {
+  const std::vector<std::uint8_t> head = LibraryWriter().ByteRuns({RunSpec(0, "HUGE", "Huge.Library")}).Build().bytes;
+  const std::string path = files_.Write("huge.lib", head);
+  ASSERT_TRUE(CutOnLinuxSide(path, 4294967296LL + static_cast<long long>(head.size())));
+  EXPECT_EQ((*kernel_)->LoadLibraryFile(path.c_str()), E_FAIL);
+  EXPECT_EQ(ScanPath(files_.Write("huge.exe", FileWith(100, 0, "HUGE"))).infected, 0);
+}
+
 TEST_F(HostileFileTest, DeviceNamesAndFifosAreNotDiskFiles) {
   const std::string folder = files_.Folder("devices");
   // Win32 opens the device for these names; the \\?\ form makes the file.
