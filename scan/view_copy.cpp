@@ -65,16 +65,60 @@ _vexa_CopyGuarded:
     ret
 )");
 
+// int __cdecl vexa_CallGuarded(void (*work)(void*), void* context, GuardFrame* frame)
+// The same guard around a call of work(context).
+asm(R"(
+    .text
+    .globl _vexa_CallGuarded
+    .def _vexa_CallGuarded; .scl 2; .type 32; .endef
+_vexa_CallGuarded:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    movl  16(%ebp), %ebx
+    movl  %ebp, 8(%ebx)
+    movl  %esp, 12(%ebx)
+    movl  $.Lvexa_call_fault, 16(%ebx)
+    movl  %fs:0, %eax
+    movl  %eax, 0(%ebx)
+    movl  %ebx, %fs:0
+    pushl 12(%ebp)
+    call  *8(%ebp)
+    addl  $4, %esp
+    movl  16(%ebp), %ebx
+    movl  0(%ebx), %eax
+    movl  %eax, %fs:0
+    movl  $1, %eax
+    jmp   .Lvexa_call_done
+.Lvexa_call_fault:
+    movl  16(%ebp), %ebx
+    movl  0(%ebx), %eax
+    movl  %eax, %fs:0
+    xorl  %eax, %eax
+.Lvexa_call_done:
+    popl  %ebx
+    popl  %edi
+    popl  %esi
+    popl  %ebp
+    ret
+)");
+
 extern "C" int vexa_CopyGuarded(void* out, const void* in, std::size_t length, vexa::scan::GuardFrame* frame);
+extern "C" int vexa_CallGuarded(void (*work)(void*), void* context, vexa::scan::GuardFrame* frame);
 
 namespace vexa::scan {
 namespace {
 
+// A read of the guarded range that faulted. Under Wine a mapped file that
+// shrank gives an access violation, on Windows an in-page error.
 bool FaultInView(const EXCEPTION_RECORD& record, const GuardFrame& frame) {
   if (record.ExceptionCode != EXCEPTION_IN_PAGE_ERROR && record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
     return false;
-  // The faulting address, where the platform says it.
+  // The kind of access and the faulting address, where the platform says them.
   if (record.NumberParameters < 2) return record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+  if (record.ExceptionInformation[0] != 0) return false;  // a write or an execution
   const std::uintptr_t address = record.ExceptionInformation[1];
   return address >= frame.low && address < frame.high;
 }
@@ -101,6 +145,14 @@ bool CopyFromView(void* out, const void* view, std::size_t length) {
   frame.low = reinterpret_cast<std::uintptr_t>(view);
   frame.high = frame.low + length;
   return vexa_CopyGuarded(out, view, length, &frame) != 0;
+}
+
+bool CallGuardedAgainstReadFaults(void (*work)(void*), void* context) {
+  GuardFrame frame = {};
+  frame.record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&OnFault);
+  frame.low = 0;
+  frame.high = ~static_cast<std::uintptr_t>(0);
+  return vexa_CallGuarded(work, context, &frame) != 0;
 }
 
 }  // namespace vexa::scan

@@ -190,6 +190,51 @@ TEST_F(HostileFileTest, ViewThatFaultsWhenTheFileShrinksFailsAlone) {
   ExpectNextFileScansAsUsual();
 }
 
+// The platform's version reader (in kernelbase under Wine) maps the DLL as
+// a data file and copies its version resource out of the view with memcpy.
+// On Windows a network or removable medium that fails under that view makes
+// the copy raise an in-page error; Wine reads such views into memory, so the
+// first copy on the scanning thread from a view that is no loaded module
+// raises it here, as Windows would: a read at the view's address.
+std::function<void()> g_beforeMappedCopy;
+DWORD g_copyingThread = 0;
+bool InDataFileView(const void* address) {
+  MEMORY_BASIC_INFORMATION region = {};
+  if (!VirtualQuery(address, &region, sizeof region)) return false;
+  if (region.Type == MEM_MAPPED) return true;
+  char name[MAX_PATH];
+  return region.Type == MEM_IMAGE &&
+         GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), name, MAX_PATH) == 0;
+}
+void* CDECL FailingMemcpy(void* out, const void* in, size_t length) {
+  if (g_beforeMappedCopy && GetCurrentThreadId() == g_copyingThread && InDataFileView(in)) {
+    std::exchange(g_beforeMappedCopy, nullptr)();
+  }
+  return memcpy(out, in, length);
+}
+
+TEST_F(HostileFileTest, DllWhoseMediumFailsWhileItsVersionIsReadFailsAlone) {
+  const std::string fixture = ProgramFolder() + "\\content_fixtures\\fx_app_chuanqi.dll";
+  const std::string path = files_.Path() + "\\helper.dll";
+  ASSERT_TRUE(CopyFileA(fixture.c_str(), path.c_str(), FALSE));
+  HMODULE reader = GetModuleHandleA("kernelbase.dll");
+  if (!reader) reader = GetModuleHandleA("version.dll");
+  ASSERT_TRUE(reader);
+  const IatPatch copy(reader, "ntdll.dll", "memcpy", reinterpret_cast<const void*>(&FailingMemcpy));
+  ASSERT_TRUE(copy.Active());
+  g_copyingThread = GetCurrentThreadId();
+  g_beforeMappedCopy = [] {
+    const ULONG_PTR readAt[] = {0, 0x10000, static_cast<ULONG_PTR>(0xC000009DL)};  // STATUS_DEVICE_NOT_CONNECTED
+    RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 3, readAt);
+  };
+  const Outcome o = ScanPath(path);
+  EXPECT_FALSE(g_beforeMappedCopy) << "the version resource was never copied from a view";
+  g_beforeMappedCopy = nullptr;
+  EXPECT_EQ(o.hr, VEXA_E_READ_FAULT);
+  EXPECT_EQ(o.infected, 0);
+  ExpectNextFileScansAsUsual();
+}
+
 TEST_F(HostileFileTest, SizesOf4GiBAndMoreAreTakenWholeAndExaminedUpTo512KiB) {
   const long long kGiB = 1024LL * 1024 * 1024;
   const long long sizes[] = {4294967295LL, 4294967296LL, 4294967306LL, 5 * kGiB};
