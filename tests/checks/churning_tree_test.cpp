@@ -21,7 +21,9 @@
 namespace vexa::test {
 namespace {
 
-const std::string kEicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+// A signature of this test's own: other tests that walk the cookies folder
+// meanwhile, with the default library, must not find these files.
+const std::string kSeed = "VEXA-CHURN-TEST-SIGNATURE";
 constexpr int kRuns = 10;
 constexpr int kFiles = 12;
 constexpr DWORD kHostScanMs = 1500;  // per run
@@ -63,15 +65,15 @@ TEST_F(CheckTest, TreeChurnedByAnotherProcessNeverCrashesAScan) {
   std::vector<std::string> files;
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = (i % 2 ? "sub\\f" : "f") + std::to_string(i) + ".bin";
-    files.push_back(tree.Write(name, kEicar + std::string(200000, '\0')));
+    files.push_back(tree.Write(name, kSeed + std::string(200000, '\0')));
   }
   TempFolder work;
-  const std::string seed = work.Write("seed.com", kEicar);
+  const std::string seed = work.Write("seed.com", kSeed);
   const std::string script = work.Write("churn.sh", kChurnScript);
   const std::string library = work.Write(
       "eicar.lib",
       library::LibraryWriter()
-          .ByteRuns({{0, 0, std::vector<std::uint8_t>(kEicar.begin(), kEicar.end()), "EICAR-Test-File"}})
+          .ByteRuns({{0, 0, std::vector<std::uint8_t>(kSeed.begin(), kSeed.end()), "Churn.Test"}})
           .Build()
           .bytes);
   ASSERT_EQ(kernel_->LoadLibraryFile(library.c_str()), S_OK);
