@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -74,7 +75,7 @@ void* CDECL PageRealloc(void* block, std::size_t size) {
 void* CDECL PageMallocCdecl(std::size_t size) { return PageMalloc(size); }
 
 // --- the host ---
-enum class LetGoIn { ScanFile, ItemFound, CheckComplete };
+enum class LetGoIn { ScanFile, ItemFound, CheckLocation, CheckComplete };
 
 // Holds the engine's only reference and drops it inside the chosen event.
 class LettingGoSink final : public IScanEvents {
@@ -97,13 +98,18 @@ class LettingGoSink final : public IScanEvents {
     if (when_ == LetGoIn::ScanFile) LetGo();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE OnCheckLocation(const char*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnCheckLocation(const char*) override {
+    ++located;
+    if (when_ == LetGoIn::CheckLocation) LetGo();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE OnCheckComplete() override {
     ++completes;
     if (when_ == LetGoIn::CheckComplete) LetGo();
     return S_OK;
   }
   std::atomic<int> scanned{0};
+  std::atomic<int> located{0};
   std::atomic<int> found{0};
   std::atomic<int> completes{0};
   std::atomic<int> scannedAtLetGo{-1};
@@ -111,7 +117,7 @@ class LettingGoSink final : public IScanEvents {
  private:
   void LetGo() {
     if (!engine_) return;
-    scannedAtLetGo = scanned.load();
+    scannedAtLetGo = scanned.load() + located.load();
     std::exchange(engine_, nullptr)->Release();
   }
   IScanKernel* engine_;
@@ -149,6 +155,12 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
   const std::string plainCopy = dllFolder.Path() + "\\vexa-plain.dll";
   ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\vexa.dll").c_str(), plainCopy.c_str(), FALSE));
   const std::size_t platformHandles = HandlesLeftByAPlainLoad(plainCopy);
+  // The first use of a registry root opens a handle the platform keeps for
+  // the process (mode 2 reads HKEY_CLASSES_ROOT): made before counting.
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, "Software", 0, KEY_READ, &key) == ERROR_SUCCESS) RegCloseKey(key);
+  }
 
   const std::size_t threadsBefore = ProcessThreadCount();
   const std::size_t handlesBefore = ProcessHandleCount();
@@ -176,7 +188,10 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
 
   LettingGoSink sink(engine, GetParam());  // takes over the engine's reference
   engine->SetEventSink(&sink);
-  ASSERT_EQ(check->StartCheck(VEXA_CHECK_COOKIES), S_OK);
+  // The association checks of mode 2 announce their locations; the cookie
+  // walk announces files and finds the tracking cookie.
+  ASSERT_EQ(check->StartCheck(GetParam() == LetGoIn::CheckLocation ? VEXA_CHECK_CONFIGURATION : VEXA_CHECK_COOKIES),
+            S_OK);
   check->Release();  // the sink's reference is now the last one
 
   // Until the worker has ended the engine (and so the DLL) is in use.
@@ -191,7 +206,7 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
   if (GetParam() == LetGoIn::ScanFile) {
     EXPECT_EQ(sink.scanned, 1) << "the check went on after the host let go";
   }
-  if (GetParam() != LetGoIn::ScanFile) {
+  if (GetParam() == LetGoIn::ItemFound || GetParam() == LetGoIn::CheckComplete) {
     EXPECT_GE(sink.found, 1);  // other tests may walk the cookies folder meanwhile
   }
 
@@ -211,13 +226,16 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, OrphanedEngineTest,
-                         testing::Values(LetGoIn::ScanFile, LetGoIn::ItemFound, LetGoIn::CheckComplete),
+                         testing::Values(LetGoIn::ScanFile, LetGoIn::ItemFound, LetGoIn::CheckLocation,
+                                         LetGoIn::CheckComplete),
                          [](const testing::TestParamInfo<LetGoIn>& info) {
                            switch (info.param) {
                              case LetGoIn::ScanFile:
                                return std::string("OnScanFile");
                              case LetGoIn::ItemFound:
                                return std::string("OnItemFound");
+                             case LetGoIn::CheckLocation:
+                               return std::string("OnCheckLocation");
                              case LetGoIn::CheckComplete:
                                return std::string("OnCheckComplete");
                            }
