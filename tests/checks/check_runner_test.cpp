@@ -256,6 +256,9 @@ TEST_F(CheckTest, ManyThreadsStartingAndStoppingLeaveNothingBehind) {
   }
   check_ = {};
   kernel_ = {};  // the ended check's handles go with it
+  // A StopCheck that has to wait does so on this thread's message queue,
+  // which the platform makes (with a handle) on first use: make it now.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
   const int warmUpCompletes = sink_.Completes();
   const std::size_t sendersBefore = sink_.SenderCount();
   const std::size_t handlesBefore = ProcessHandleCount();

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "library/library_writer.h"
 #include "platform/unique_handle.h"
 #include "tests/checks/check_support.h"
 #include "tests/support/iat_patch.h"
@@ -145,11 +146,19 @@ std::size_t HandlesLeftByAPlainLoad(const std::string& copy) {
 class OrphanedEngineTest : public testing::TestWithParam<LetGoIn> {};
 
 TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
+  // A finding by a signature of this test's own: other tests that walk the
+  // cookies folder meanwhile must not find it.
+  const std::string mark = "VEXA-ORPHANED-ENGINE-TEST";
   TempFolder tree(CookiesFolder(), "vexa-orphan");
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "Cookies\\user@doubleclick[1].txt", "d.txt", "e.txt"}) {
-    tree.File(name);
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "marked.bin", "d.bin", "e.bin"}) {
+    tree.Write(name, std::string(name) == "marked.bin" ? mark : std::string("plain"));
   }
   TempFolder dllFolder;
+  const std::string library = dllFolder.Write(
+      "mark.lib", library::LibraryWriter()
+                      .ByteRuns({{0, 0, std::vector<std::uint8_t>(mark.begin(), mark.end()), "Orphan.Mark"}})
+                      .Build()
+                      .bytes);
   const std::string copy = dllFolder.Path() + "\\vexa-orphan.dll";
   ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\vexa.dll").c_str(), copy.c_str(), FALSE));
   const std::string plainCopy = dllFolder.Path() + "\\vexa-plain.dll";
@@ -183,6 +192,7 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
   IScanKernel* engine = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IScanKernel, reinterpret_cast<void**>(&engine)), S_OK);
   factory->Release();
+  ASSERT_EQ(engine->LoadLibraryFile(library.c_str()), S_OK);
   ISystemCheck* check = nullptr;
   ASSERT_EQ(engine->QueryInterface(IID_ISystemCheck, reinterpret_cast<void**>(&check)), S_OK);
 
@@ -207,7 +217,7 @@ TEST_P(OrphanedEngineTest, WorkerOutlivesTheLastReferenceAndThenLetsTheDllGo) {
     EXPECT_EQ(sink.scanned, 1) << "the check went on after the host let go";
   }
   if (GetParam() == LetGoIn::ItemFound || GetParam() == LetGoIn::CheckComplete) {
-    EXPECT_GE(sink.found, 1);  // other tests may walk the cookies folder meanwhile
+    EXPECT_EQ(sink.found, 1);
   }
 
   // The worker keeps its own reference on the DLL until it has left it.
