@@ -4,13 +4,22 @@
 
 #include <new>
 
+#include "repair/file_repair.h"
+
 namespace vexa::repair {
 
 namespace {
 
-// The routine that repairs items of this "Type". The registry, file and
-// INI repairs are not part of the engine yet, so no type has one.
-IItemRepair* RoutineFor(long /*type*/) { return nullptr; }
+// Built with the module, shared by every CItemRepair; they keep no state.
+CFileRepair g_fileRepair;
+
+// The routine that repairs items of this "Type", or null.
+IItemRepair* RoutineFor(long type) {
+  switch (type) {
+    case VEXA_ITEM_FILE: return &g_fileRepair;
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
