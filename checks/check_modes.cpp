@@ -1,4 +1,5 @@
 // The mode table: which steps each check mode runs, in order.
+#include "checks/associations/association_checks.h"
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
 
@@ -19,8 +20,12 @@ constexpr CheckProgram kProcessScan = NoStepsYet(VEXA_CHECK_PROCESSES, StepPacin
 // Running-process list, the association checks, the startup snapshot and
 // its judgement arrive with their checks; a stop test and a pause come
 // before every step but the first.
+constexpr CheckStep kSystemConfigurationSteps[] = {
+    CheckChmAssociation, CheckScrAssociation, CheckProgramAssociations, CheckTextAssociation,
+    CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+};
 constexpr CheckProgram kSystemConfiguration =
-    NoStepsYet(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause);
+    Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);
 
 constexpr CheckStep kCookieFolderSteps[] = {WalkCookieFolder};
 constexpr CheckProgram kCookieFolder = Program(VEXA_CHECK_COOKIES, StepPacing::Straight, kCookieFolderSteps);

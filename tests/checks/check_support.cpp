@@ -50,6 +50,7 @@ HRESULT STDMETHODCALLTYPE RecordingSink::OnItemFound(IReportItem* item) {
     kept_.push_back(item);
   }
   Record(EventKind::ItemFound, TextProperty(item, "Filename"));
+  if (afterItemFound) afterItemFound(item);
   return S_OK;
 }
 

@@ -34,6 +34,8 @@ class RecordingSink final : public IScanEvents {
 
   // Runs on the worker after an OnScanFile was recorded.
   std::function<void(const std::string& path)> afterScanFile;
+  // Runs on the worker after an OnItemFound was recorded, while the item lives.
+  std::function<void(IReportItem* item)> afterItemFound;
   // Keep a reference on every reported item (a host that holds its findings).
   bool keepItems = false;
 
