@@ -1,5 +1,6 @@
 #include "repair/file_repair.h"
 
+#include <new>
 #include <string>
 
 #include "engine/file_item.h"
@@ -27,19 +28,27 @@ short ActionResultOf(HRESULT hr) {
 // neither changed now nor scheduled, it gets them back, so a failed
 // repair leaves the file as it found it.
 HRESULT Act(const std::string& path, long action) {
+  const std::string target = action == VEXA_ACTION_RENAME ? path + kQuarantineSuffix : std::string();
   const DWORD attributes = GetFileAttributesA(path.c_str());
   SetFileAttributesA(path.c_str(), 0);
   HRESULT hr;
   if (action == VEXA_ACTION_DELETE) {
     hr = DeleteFileA(path.c_str()) ? S_OK : ScheduleAtRestart(path.c_str(), nullptr) ? S_FALSE : E_FAIL;
   } else {
-    const std::string target = path + kQuarantineSuffix;
     hr = MoveFileA(path.c_str(), target.c_str())               ? S_OK
          : ScheduleAtRestart(path.c_str(), target.c_str()) ? S_FALSE
                                                                 : E_FAIL;
   }
   if (hr == E_FAIL && attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attributes);
   return hr;
+}
+
+HRESULT ActOrFail(const std::string& path, long action) {
+  try {
+    return Act(path, action);
+  } catch (const std::bad_alloc&) {
+    return E_FAIL;
+  }
 }
 
 }  // namespace
@@ -60,7 +69,7 @@ HRESULT STDMETHODCALLTYPE CFileRepair::Repair(IReportItem* item, long /*reserved
   HRESULT hr;
   if (actions.previousAction != VEXA_ACTION_NOT_CHOSEN) hr = E_UNEXPECTED;  // the host changed its mind
   else if (action == VEXA_ACTION_LEAVE) hr = S_OK;
-  else hr = Act(path, action);
+  else hr = ActOrFail(path, action);
   engine::SetFileItemActionResult(item, ActionResultOf(hr));
   return hr;
 }

@@ -5,18 +5,24 @@
 #include <new>
 
 #include "repair/file_repair.h"
+#include "repair/ini_repair.h"
+#include "repair/registry_repair.h"
 
 namespace vexa::repair {
 
 namespace {
 
 // Built with the module, shared by every CItemRepair; they keep no state.
+CRegistryRepair g_registryRepair;
 CFileRepair g_fileRepair;
+CIniRepair g_iniRepair;
 
 // The routine that repairs items of this "Type", or null.
 IItemRepair* RoutineFor(long type) {
   switch (type) {
+    case VEXA_ITEM_REGISTRY: return &g_registryRepair;
     case VEXA_ITEM_FILE: return &g_fileRepair;
+    case VEXA_ITEM_INI: return &g_iniRepair;
     default: return nullptr;
   }
 }

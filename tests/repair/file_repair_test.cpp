@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/repair/held_file.h"
+#include "tests/repair/host_item.h"
 #include "tests/repair/repair_fixture.h"
 #include "tests/support/iat_patch.h"
 
@@ -16,13 +17,6 @@ namespace vexa::test {
 namespace {
 
 using platform::ComPtr;
-
-bool IsNtFamily() {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-  GetVersionExA(&version);
-  return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
 
 std::string ShortPath(const std::string& path) {
   char buffer[MAX_PATH] = {};
@@ -32,7 +26,6 @@ std::string ShortPath(const std::string& path) {
 
 class FileRepairTest : public testing::Test {
  protected:
-  HRESULT Repair(IReportItem* item) { return engine_.Repairer()->Repair(item, 0); }
   // A found file with one action chosen.
   ComPtr<IReportItem> FoundWithAction(const std::string& path, long action) {
     ComPtr<IReportItem> item = engine_.FoundFile(path);
@@ -115,34 +108,9 @@ TEST_F(FileRepairTest, SecondDeleteOfTheSameItemFallsBackToTheSchedule) {
 
 TEST_F(FileRepairTest, ForeignItemsAreNeverActedOn) {
   // An item the host made itself carries no record of earlier choices.
-  class HostItem final : public IReportItem {
-   public:
-    explicit HostItem(std::string path) : path_(std::move(path)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-      *out = this;
-      return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetValue(const char* name, VARIANT* value, long) override {
-      if (lstrcmpiA(name, "Type") == 0 || lstrcmpiA(name, "Action") == 0) {
-        value->vt = VT_I4;
-        value->lVal = lstrcmpiA(name, "Type") == 0 ? long{VEXA_ITEM_FILE} : long{VEXA_ACTION_DELETE};
-        return S_OK;
-      }
-      if (lstrcmpiA(name, "Filename") != 0) return E_NOTIMPL;
-      const std::wstring wide(path_.begin(), path_.end());
-      value->vt = VT_BSTR;
-      value->bstrVal = SysAllocString(wide.c_str());
-      return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetValue(const char*, const VARIANT*) override { return E_NOTIMPL; }
-
-   private:
-    std::string path_;
-  };
   const std::string path = folder_.File("host.exe");
-  HostItem item(path);
+  HostItem item;
+  item.Integer("Type", VEXA_ITEM_FILE).Text("Filename", path).Integer("Action", VEXA_ACTION_DELETE);
   EXPECT_EQ(Repair(&item), E_FAIL);
   EXPECT_TRUE(FileExists(path));
 }

@@ -48,6 +48,26 @@ bool RepairEngine::Infected(const std::string& path) const {
   return infected != 0;
 }
 
+HRESULT Repair(IReportItem* item) { return RepairEngine::Get().Repairer()->Repair(item, 0); }
+
+bool IsNtFamily() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+std::string WindowsFolder() {
+  char folder[MAX_PATH] = {};
+  GetWindowsDirectoryA(folder, MAX_PATH);
+  return folder;
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+  platform::UniqueRegKey key;
+  return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
 HRESULT SetAction(IReportItem* item, long action) {
   VARIANT value;
   VariantInit(&value);
@@ -112,11 +132,7 @@ PendingRenamesGuard::~PendingRenamesGuard() {
     RegDeleteValueA(key.get(), kPending);
 }
 
-std::string WininitPath() {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + "\\Wininit.ini";
-}
+std::string WininitPath() { return WindowsFolder() + "\\Wininit.ini"; }
 
 std::vector<std::string> RenameSectionLines() {
   std::vector<std::string> lines;

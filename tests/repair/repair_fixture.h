@@ -41,7 +41,12 @@ class RepairEngine {
   platform::ComPtr<IItemRepair> repair_;
 };
 
+// Through the engine's CItemRepair.
+HRESULT Repair(IReportItem* item);
 HRESULT SetAction(IReportItem* item, long action);
+bool IsNtFamily();  // the personality this program runs in
+std::string WindowsFolder();
+bool KeyExists(HKEY root, const std::string& path);
 bool FileExists(const std::string& path);
 DWORD AttributesOf(const std::string& path);
 
