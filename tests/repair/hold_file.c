@@ -1,6 +1,6 @@
 /* hold_file PATH NAME: keeps PATH open without delete sharing, as a program
    using the file would, until the event NAME-release is set (or a minute
-   has passed). NAME-ready is set once the file is held. */
+   has passed). NAME-ready is set, and "held" printed, once the file is held. */
 #include <windows.h>
 #include <stdio.h>
 
@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   ready = CreateEventA(NULL, TRUE, FALSE, name);
   if (!release || !ready) return 4;
   SetEvent(ready);
+  printf("held\n");
+  fflush(stdout);
   WaitForSingleObject(release, 60000);
   CloseHandle(file);
   return 0;

@@ -8,7 +8,7 @@ namespace {
 
 // Which commands take an option: a mistyped command line is reported rather
 // than half-obeyed.
-enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4 };
+enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4, kUndo = 8 };
 
 struct OptionSpec {
   const char* long_name;
@@ -22,8 +22,11 @@ constexpr OptionSpec kOptions[] = {
     {"infected", 'i', false, kScan},
     {"lib", 0, true, kScan | kCheck | kInfo},
     {"profile", 0, true, kScan | kCheck},
-    {"json", 0, false, kScan | kCheck | kInfo},
+    {"json", 0, false, kScan | kCheck | kInfo | kUndo},
     {"quiet", 'q', false, kScan | kCheck},
+    {"repair", 0, false, kCheck},
+    {"action", 0, true, kScan | kCheck},
+    {"journal", 0, true, kScan | kCheck | kUndo},
 };
 
 unsigned MaskOf(Command c) {
@@ -31,6 +34,7 @@ unsigned MaskOf(Command c) {
     case Command::Scan: return kScan;
     case Command::Check: return kCheck;
     case Command::Info: return kInfo;
+    case Command::Undo: return kUndo;
     default: return 0;
   }
 }
@@ -39,6 +43,7 @@ const char* NameOf(Command c) {
   switch (c) {
     case Command::Scan: return "scan";
     case Command::Check: return "check";
+    case Command::Undo: return "undo";
     default: return "info";
   }
 }
@@ -68,6 +73,15 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
     if (value == "full") o.profile = ProfileChoice::Full;
     else if (value == "flagged") o.profile = ProfileChoice::Flagged;
     else return "--profile takes 'full' or 'flagged', not '" + value + "'";
+  } else if (name == "repair") {
+    o.repair = true;
+  } else if (name == "action") {
+    if (value == "delete") o.action = FileAction::Delete;
+    else if (value == "rename") o.action = FileAction::Rename;
+    else return "--action takes 'delete' or 'rename', not '" + value + "'";
+  } else if (name == "journal") {
+    if (value.empty()) return "--journal needs a file name";
+    o.journal = value;
   }
   return {};
 }
@@ -102,6 +116,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (command == "scan") o.command = Command::Scan;
   else if (command == "check") o.command = Command::Check;
   else if (command == "info") o.command = Command::Info;
+  else if (command == "undo") o.command = Command::Undo;
   else {
     r.error = "unknown command '" + command + "'";
     return r;
@@ -158,10 +173,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     case Command::Scan:
       if (operands.empty()) r.error = "scan needs at least one file or folder";
       o.paths = std::move(operands);
+      o.repair = o.action != FileAction::None;
       break;
     case Command::Check:
       if (operands.size() != 1 || !ParseMode(operands[0], o.mode))
         r.error = "check needs one MODE from 1 to 4";
+      else if (o.action != FileAction::None && !o.repair)
+        r.error = "check --action needs --repair";
+      else if (o.repair && o.action == FileAction::None)
+        o.action = FileAction::Rename;
+      break;
+    case Command::Undo:
+      if (!operands.empty()) r.error = "undo takes no operands";
       break;
     default:
       if (!operands.empty()) r.error = "info takes no operands";
@@ -177,6 +200,7 @@ const char* UsageText() {
          "      1 running processes' modules, 2 system configuration,\n"
          "      3 cookies folder, 4 file-system heuristics and system folders\n"
          "  vexascan info [--lib FILE] [--json]   show the signature library\n"
+         "  vexascan undo [--journal FILE] [--json]   put back what repairs changed\n"
          "  vexascan --version | -h | --help\n"
          "\n"
          "Options:\n"
@@ -186,9 +210,18 @@ const char* UsageText() {
          "      --profile full|flagged   signature profile to scan with\n"
          "      --json             one JSON object per line\n"
          "  -q, --quiet            print nothing but errors; the exit code tells\n"
+         "      --action delete|rename   scan: delete each file found, or rename\n"
+         "                         it to NAME.malicious; check: what --repair does\n"
+         "                         with files (rename unless told)\n"
+         "      --repair           check: repair every finding\n"
+         "      --journal FILE     the repair journal (default:\n"
+         "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
          "\n"
-         "Exit code: 0 nothing found, 1 something found, 2 an error (even when\n"
-         "something was found too).\n";
+         "Nothing is changed unless --action or --repair asks for it; what a\n"
+         "repair is about to change is written to the journal first.\n"
+         "\n"
+         "Exit code: 0 nothing found, 1 something found, 2 an error or a failed\n"
+         "repair (even when something was found too).\n";
 }
 
 }  // namespace vexa::vexascan

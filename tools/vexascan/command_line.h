@@ -10,8 +10,10 @@
 
 namespace vexa::vexascan {
 
-enum class Command { Help, Version, Scan, Check, Info };
+enum class Command { Help, Version, Scan, Check, Info, Undo };
 enum class ProfileChoice { Default, Full, Flagged };
+// What a repair does with a file that was found.
+enum class FileAction { None, Delete, Rename };
 
 struct Options {
   Command command = Command::Help;
@@ -23,6 +25,9 @@ struct Options {
   ProfileChoice profile = ProfileChoice::Default;
   std::vector<std::string> paths;  // scan operands
   int mode = 0;                    // check operand, 1 to 4
+  bool repair = false;             // check --repair (scan: set by --action)
+  FileAction action = FileAction::None;  // --action; a check's repair renames by default
+  std::string journal;             // --journal; empty: the default place
 };
 
 struct ParsedCommandLine {

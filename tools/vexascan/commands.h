@@ -1,4 +1,4 @@
-// The three commands; each returns the program's exit code.
+// The commands; each returns the program's exit code.
 #ifndef VEXA_TOOLS_VEXASCAN_COMMANDS_H
 #define VEXA_TOOLS_VEXASCAN_COMMANDS_H
 
@@ -14,6 +14,7 @@ constexpr int kExitError = 2;
 int RunScan(const Options& options, Terminal& terminal);
 int RunCheck(const Options& options, Terminal& terminal);
 int RunInfo(const Options& options, Terminal& terminal);
+int RunUndo(const Options& options, Terminal& terminal);
 
 }  // namespace vexa::vexascan
 

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
       return RunCheck(options, terminal);
     case Command::Info:
       return RunInfo(options, terminal);
+    case Command::Undo:
+      return RunUndo(options, terminal);
   }
   return kExitError;
 }

@@ -10,6 +10,7 @@
 #include "tools/vexascan/engine_session.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/repairer.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
@@ -31,8 +32,9 @@ bool IsDotEntry(const char* name) {
 
 class FileScanner {
  public:
-  FileScanner(IFileScan* engine, const Options& options, Terminal& terminal)
-      : engine_(engine), options_(options), terminal_(terminal) {}
+  // repairer: null unless --action asks for repairs.
+  FileScanner(IFileScan* engine, const Options& options, Terminal& terminal, Repairer* repairer)
+      : engine_(engine), options_(options), terminal_(terminal), repairer_(repairer) {}
 
   // One command-line operand: a file or a folder.
   void ScanOperand(const std::string& path) {
@@ -48,17 +50,16 @@ class FileScanner {
   void PrintSummary(double seconds) {
     terminal_.ClearProgress();
     if (options_.quiet) return;
-    Summary("SCAN SUMMARY")
-        .Count("files", "Files scanned", files_)
-        .Count("found", "Found", found_)
-        .Count("errors", "Errors", errors_)
-        .Print(terminal_, options_.json, stopped_, seconds);
+    Summary summary("SCAN SUMMARY");
+    summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
+    if (repairer_) repairer_->AddSummaryRows(summary);
+    summary.Print(terminal_, options_.json, stopped_, seconds);
   }
 
   bool Stopped() const { return stopped_; }
 
   int ExitCode() const {
-    if (errors_ > 0) return kExitError;
+    if (errors_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
@@ -120,6 +121,7 @@ class FileScanner {
       std::string name = item ? ReadProperty(item.get(), "TrojanName").text.value_or("") : "";
       if (name.empty()) name = "(unnamed)";
       Finding(shown, name);
+      if (repairer_ && item) repairer_->Repair(item.get());
       return;
     }
     if (open_error != ERROR_SUCCESS) {
@@ -148,6 +150,7 @@ class FileScanner {
   IFileScan* engine_;
   const Options& options_;
   Terminal& terminal_;
+  Repairer* repairer_;
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
@@ -159,7 +162,9 @@ class FileScanner {
 int RunScan(const Options& options, Terminal& terminal) {
   std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
   if (!engine) return kExitError;
-  FileScanner scanner(engine->FileScan(), options, terminal);
+  std::unique_ptr<Repairer> repairer;
+  if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
+  FileScanner scanner(engine->FileScan(), options, terminal, repairer.get());
   const Stopwatch clock;
   for (const std::string& path : options.paths) {
     if (scanner.Stopped()) break;
