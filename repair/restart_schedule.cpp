@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ansi_code_page.h"
+#include "platform/unique_handle.h"
 #include "repair/rename_section.h"
 
 namespace vexa::repair {
@@ -47,6 +48,34 @@ bool ReadWholeSection(const std::string& file, std::string* section) {
   return false;
 }
 
+// Each schedule reads, extends and rewrites the whole section: two at once
+// would each write back what the other has not seen, and one operation
+// would be lost while both reported it recorded. The mutex is named, so
+// repairs in other processes wait too.
+constexpr char kWininitMutex[] = "vexa-wininit-rename-section";
+constexpr DWORD kWininitWaitMs = 10000;
+
+class WininitLock {
+ public:
+  WininitLock() : mutex_(CreateMutexA(nullptr, FALSE, kWininitMutex)) {
+    if (!mutex_) return;
+    const DWORD wait = WaitForSingleObject(mutex_.get(), kWininitWaitMs);
+    // An abandoned mutex is ours: its owner ended between read and write,
+    // and the section it left is still whole.
+    held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+  }
+  ~WininitLock() {
+    if (held_) ReleaseMutex(mutex_.get());
+  }
+  WininitLock(const WininitLock&) = delete;
+  WininitLock& operator=(const WininitLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  platform::UniqueKernelHandle mutex_;
+  bool held_ = false;
+};
+
 bool ScheduleInWininit(const char* source, const char* target) {
   const std::string shortSource = ShortForm(source);
   const std::string shortTarget = target ? ShortForm(target) : std::string("NUL");
@@ -55,6 +84,8 @@ bool ScheduleInWininit(const char* source, const char* target) {
   if (length == 0 || length >= sizeof windows) return false;
   const std::string file = std::string(windows, length) + "\\Wininit.ini";
 
+  const WininitLock lock;
+  if (!lock.Held()) return false;
   std::string section;
   if (!ReadWholeSection(file, &section)) return false;
   const std::string rewritten =

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/repair/held_file.h"
@@ -232,6 +233,31 @@ TEST_F(Win9xScheduleTest, SectionLargerThanTheProfileBufferIsKeptWhole) {
   EXPECT_EQ(lines[0], "NUL=C:\\WINDOWS\\TEMP\\OLDFILE0.TMP");
   EXPECT_EQ(lines[1999], "NUL=C:\\WINDOWS\\TEMP\\OLDFILE1999.TMP");
   EXPECT_EQ(lines[2000], "NUL=" + ShortPath(path));
+}
+
+BOOL WINAPI FailingDelete(LPCSTR) {
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return FALSE;
+}
+
+// Each schedule rewrites the whole section: repairs at the same time must
+// not write back sections that lack each other's lines.
+TEST_F(Win9xScheduleTest, SchedulesAtTheSameTimeAreAllRecorded) {
+  constexpr int kRepairs = 24;
+  std::vector<ComPtr<IReportItem>> items;
+  for (int i = 0; i < kRepairs; ++i) {
+    items.push_back(FoundWithAction(folder_.Path() + "\\busy" + std::to_string(i) + ".exe", VEXA_ACTION_DELETE));
+    ASSERT_TRUE(items.back());
+  }
+  // Every delete fails now, as for files in use, so every repair schedules.
+  const IatPatch patch(engine_.Module(), "KERNEL32.dll", "DeleteFileA", reinterpret_cast<const void*>(&FailingDelete));
+  ASSERT_TRUE(patch.Active());
+  std::vector<HRESULT> results(kRepairs, E_UNEXPECTED);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRepairs; ++i) threads.emplace_back([&, i] { results[i] = Repair(items[i].get()); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(results, std::vector<HRESULT>(kRepairs, S_FALSE));
+  EXPECT_EQ(RenameSectionLines().size(), static_cast<std::size_t>(kRepairs));
 }
 
 BOOL WINAPI FailingWriteSection(LPCSTR, LPCSTR, LPCSTR) {
