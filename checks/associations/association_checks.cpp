@@ -6,6 +6,7 @@
 #include "checks/associations/association_rules.h"
 #include "checks/registry/registry_key.h"
 #include "checks/registry/registry_name_list.h"
+#include "checks/startup/startup_snapshot.h"
 #include "engine/event_sink.h"
 #include "engine/nt_family.h"
 #include "engine/report_items.h"
@@ -19,23 +20,23 @@ constexpr DWORD kCommandCapacity = 1024;
 constexpr DWORD kExpansionCapacity = 260;
 
 enum class StoredCommand {
-  Unreadable,  // the key is missing or cannot be read: nothing to judge
-  None,        // the key has no default value, so the shell has no command
-  NotText,     // the default value is no text that fits: no command the system installs
+  NothingToJudge,  // the key is missing or cannot be read
+  None,            // the key has no default value, so the shell has no command
+  NotText,         // the default value is no text that fits: no command the system installs
   Read,
 };
 
 bool HasDefaultValue(const RegistryNameList& names) {
   for (std::size_t i = 0; i < names.Count(); ++i) {
-    if (names[i][0] == '\0') return true;
+    if (names[i].empty()) return true;
   }
   return false;
 }
 
 // The shell runs the key's default value, so that is the value judged.
-StoredCommand ReadDefaultCommand(RegistryKey& key, char (&command)[kCommandCapacity]) {
+StoredCommand ReadDefaultCommand(const RegistryKey& key, char (&command)[kCommandCapacity]) {
   RegistryNameList names;
-  if (!names.ReadValueNames(key)) return StoredCommand::Unreadable;
+  if (!names.ReadValueNames(key)) return StoredCommand::NothingToJudge;
   if (!HasDefaultValue(names)) return StoredCommand::None;
   command[0] = '\0';
   DWORD size = kCommandCapacity;
@@ -44,14 +45,14 @@ StoredCommand ReadDefaultCommand(RegistryKey& key, char (&command)[kCommandCapac
   // Too long, not a text, or not terminated: whatever it is, a hijacker
   // must not slip past the check by storing it so.
   if (result == ERROR_MORE_DATA || result == ERROR_INVALID_DATA) return StoredCommand::NotText;
-  return StoredCommand::Unreadable;
+  return StoredCommand::NothingToJudge;
 }
 
 // Reading needs no more than read access: a key the user may not change
 // (a limited account, or one a hijacker locked) is still judged.
 StoredCommand ReadOpenCommand(const AssociationRow& row, char (&command)[kCommandCapacity]) {
   RegistryKey key;
-  if (key.Open(HKEY_CLASSES_ROOT, row.key, KEY_READ) != ERROR_SUCCESS) return StoredCommand::Unreadable;
+  if (key.Open(HKEY_CLASSES_ROOT, row.key, KEY_READ) != ERROR_SUCCESS) return StoredCommand::NothingToJudge;
   return ReadDefaultCommand(key, command);
 }
 
@@ -60,10 +61,10 @@ StoredCommand ReadCreatedCommand(const AssociationRow& row, char (&command)[kCom
   RegistryKey key;
   if (key.Create(HKEY_CLASSES_ROOT, row.key) != ERROR_SUCCESS &&
       key.Open(HKEY_CLASSES_ROOT, row.key, KEY_READ) != ERROR_SUCCESS) {
-    return StoredCommand::Unreadable;
+    return StoredCommand::NothingToJudge;
   }
   const StoredCommand stored = ReadDefaultCommand(key, command);
-  return stored == StoredCommand::None ? StoredCommand::Unreadable : stored;
+  return stored == StoredCommand::None ? StoredCommand::NothingToJudge : stored;
 }
 
 // The platform form as the environment expands it; none when the expansion
@@ -75,25 +76,10 @@ std::optional<std::string> Expanded(PlatformForm form, bool ntFamily) {
   return std::string(expanded);
 }
 
-// Until the startup store holds them: the folders upper-cased.
-struct Folders {
-  std::string windowsDir, systemDir;
-};
-const Folders& SystemFolders() {
-  static const Folders folders = [] {
-    char windows[MAX_PATH] = {};
-    char system[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    GetSystemDirectoryA(system, MAX_PATH);
-    return Folders{text::Upper(windows, platform::ActiveCodePage()), text::Upper(system, platform::ActiveCodePage())};
-  }();
-  return folders;
-}
-
 AssociationFacts CurrentFacts() {
-  const Folders& folders = SystemFolders();
+  const StartupSnapshot& snapshot = TheStartupSnapshot();
   const bool ntFamily = engine::NtFamilyFlag() != 0;
-  return {platform::ActiveCodePage(), folders.windowsDir, folders.systemDir,
+  return {platform::ActiveCodePage(), snapshot.windowsDir, snapshot.systemDir,
           Expanded(PlatformForm::ChmDefault, ntFamily), Expanded(PlatformForm::HtaQuoted, ntFamily),
           Expanded(PlatformForm::HtaPlain, ntFamily)};
 }
@@ -122,7 +108,7 @@ void CheckAssociation(Association type, const AssociationFacts& facts) {
   char command[kCommandCapacity];
   const bool createsKey = type == Association::Chm || type == Association::Scr;
   switch (createsKey ? ReadCreatedCommand(row, command) : ReadOpenCommand(row, command)) {
-    case StoredCommand::Unreadable: return;
+    case StoredCommand::NothingToJudge: return;
     case StoredCommand::Read:
       if (CommandAccepted(type, command, facts)) return;
       break;

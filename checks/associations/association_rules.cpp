@@ -1,29 +1,12 @@
 #include "checks/associations/association_rules.h"
 
+#include "checks/startup/path_text.h"
+
 namespace vexa::checks {
 
 namespace {
 
 using text::CodePage;
-
-// The last backslash or colon, whichever stands later.
-std::size_t LastSeparator(std::string_view path, const CodePage& cp) {
-  const std::size_t slash = text::FindLastChar(path, '\\', cp);
-  const std::size_t colon = text::FindLastChar(path, ':', cp);
-  if (slash == std::string_view::npos) return colon;
-  if (colon == std::string_view::npos) return slash;
-  return slash > colon ? slash : colon;
-}
-
-std::string_view FileNamePart(std::string_view path, const CodePage& cp) {
-  const std::size_t at = LastSeparator(path, cp);
-  return at == std::string_view::npos ? path : path.substr(at + 1);
-}
-
-std::string_view FolderPart(std::string_view path, const CodePage& cp) {
-  const std::size_t at = LastSeparator(path, cp);
-  return at == std::string_view::npos ? std::string_view() : path.substr(0, at + 1);
-}
 
 bool ProgramCommandAccepted(std::string_view upper) { return upper == "\"%1\" %*" || upper == "%1 %*"; }
 
@@ -63,9 +46,7 @@ bool RegCommandAccepted(std::string_view upper, const AssociationFacts& facts) {
   const CodePage& cp = facts.codePage;
   if (text::ContainsText(upper, "REGEDIT.EXE", cp) || text::ContainsText(upper, "PROGRAM", cp)) return true;
   if (text::FindFirstChar(upper, ' ', cp) == std::string_view::npos) return false;
-  const std::string_view folder = FolderPart(upper, cp);
-  return !(folder.size() == facts.systemDir.size() + 1 && folder.substr(0, facts.systemDir.size()) == facts.systemDir &&
-           folder.back() == '\\');
+  return FolderPart(upper, cp) != std::string(facts.systemDir) + "\\";
 }
 
 }  // namespace
