@@ -55,7 +55,7 @@ const char* OutcomeOf(HRESULT hr) { return hr == S_OK ? "done" : hr == S_FALSE ?
 
 }  // namespace
 
-struct Repairer::Plan {
+struct RepairPlan {
   std::optional<long> type;
   std::string target;      // UTF-8: what is repaired, for the user
   std::string done;        // UTF-8: what S_OK means
@@ -82,88 +82,104 @@ std::unique_ptr<Repairer> Repairer::Create(const Options& options, Terminal& ter
   return std::unique_ptr<Repairer>(new Repairer(std::move(repair), options, terminal));
 }
 
+namespace {
+
+bool PlanFileRepair(IReportItem* item, FileAction fileAction, RepairPlan* plan) {
+  const std::string path = AnsiProperty(item, "Filename").value_or("");
+  plan->target = AnsiToUtf8(path);
+  plan->entry.what = "file " + path;
+  plan->failedWhy = "it can be neither changed now nor scheduled for the next restart";
+  long action = VEXA_ACTION_DELETE;
+  if (fileAction == FileAction::Rename) {
+    action = VEXA_ACTION_RENAME;
+    const std::string renamed = path + ".malicious";
+    plan->done = "renamed to " + AnsiToUtf8(renamed);
+    plan->scheduled = "to be renamed to " + AnsiToUtf8(renamed) + " at the next restart (the file is in use)";
+    plan->entry.records.push_back(FileRenameRecord(path, renamed));
+  } else {
+    plan->done = "deleted";
+    plan->scheduled = "to be deleted at the next restart (the file is in use)";
+    plan->entry.records.push_back(FileDeleteRecord(path));
+  }
+  if (SetAction(item, action) == S_OK) return true;
+  plan->failedWhy = "the engine did not take the action";
+  return false;
+}
+
+// A startup value: the value itself, the backup key the repair may create
+// and the backup value it writes.
+bool PlanStartupValueRepair(IReportItem* item, const std::string& key, RepairPlan* plan) {
+  const long root = IntegerProperty(item, "Root").value_or(0);
+  const std::string name = AnsiProperty(item, "ValueName").value_or("");
+  const std::string backup = key + "\\" + kBackupSubkey;
+  plan->target = RootName(root) + "\\" + AnsiToUtf8(key) + " [" + AnsiToUtf8(name) + "]";
+  plan->done = "startup value removed (a copy is kept in " + AnsiToUtf8(backup) + ")";
+  plan->failedWhy = "the key could not be opened or written";
+  std::optional<JournalRecord> value = RegistryValueRecord(root, key, name, &plan->failedWhy);
+  std::optional<JournalRecord> copy = value ? RegistryValueRecord(root, backup, name, &plan->failedWhy) : std::nullopt;
+  if (!value || !copy) return false;
+  plan->entry.records.push_back(std::move(*value));
+  for (JournalRecord& r : MissingKeyRecords(root, backup)) plan->entry.records.push_back(std::move(r));
+  plan->entry.records.push_back(std::move(*copy));
+  return true;
+}
+
+// An open command: the keys the repair may create and the default value.
+bool PlanOpenCommandRepair(const std::string& key, RepairPlan* plan) {
+  plan->target = "HKEY_CLASSES_ROOT\\" + AnsiToUtf8(key);
+  plan->done = "default open command restored";
+  plan->failedWhy = "the key could not be written, or the item names no file type";
+  std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, key, "", &plan->failedWhy);
+  if (!value) return false;
+  plan->entry.records = MissingKeyRecords(kClassesRoot, key);
+  plan->entry.records.push_back(std::move(*value));
+  return true;
+}
+
+bool PlanRegistryRepair(IReportItem* item, RepairPlan* plan) {
+  const std::string key = AnsiProperty(item, "Key").value_or("");
+  const bool planned = IntegerProperty(item, "SubType").value_or(-1) == VEXA_SUBTYPE_STARTUP_VALUE
+                           ? PlanStartupValueRepair(item, key, plan)
+                           : PlanOpenCommandRepair(key, plan);
+  plan->entry.what = "registry " + plan->target;
+  return planned;
+}
+
+bool PlanIniRepair(IReportItem* item, RepairPlan* plan) {
+  const std::string file = AnsiProperty(item, "IniFileName").value_or("");
+  const std::string section = AnsiProperty(item, "SecName").value_or("");
+  const std::string entry = AnsiProperty(item, "ValueName").value_or("");
+  const std::string value = AnsiProperty(item, "NewValue").value_or("");
+  plan->target = AnsiToUtf8(file) + " [" + AnsiToUtf8(section) + "] " + AnsiToUtf8(entry);
+  plan->entry.what = "ini " + plan->target;
+  plan->done = "set to \"" + AnsiToUtf8(value) + "\"";
+  plan->failedWhy = "the INI file could not be written";
+  plan->entry.records.push_back(IniEntryRecord(file, section, entry));
+  return true;
+}
+
+}  // namespace
+
 // What the repair will change, and its old state as journal records. False
 // with plan->failedWhy set when the old state cannot be taken: then the
 // item is not repaired, since undo could not put it back.
-bool Repairer::PlanRepair(IReportItem* item, Plan* plan) {
+bool Repairer::PlanRepair(IReportItem* item, RepairPlan* plan) {
   plan->type = IntegerProperty(item, "Type");
-  std::string error;
   switch (plan->type.value_or(-1)) {
-    case VEXA_ITEM_FILE: {
-      const std::string path = AnsiProperty(item, "Filename").value_or("");
-      plan->target = AnsiToUtf8(path);
-      if (options_.action == FileAction::Rename) {
-        const std::string renamed = path + ".malicious";
-        plan->done = "renamed to " + AnsiToUtf8(renamed);
-        plan->scheduled = "to be renamed to " + AnsiToUtf8(renamed) + " at the next restart (the file is in use)";
-        plan->entry.records.push_back(FileRenameRecord(path, renamed));
-      } else {
-        plan->done = "deleted";
-        plan->scheduled = "to be deleted at the next restart (the file is in use)";
-        plan->entry.records.push_back(FileDeleteRecord(path));
-      }
-      plan->failedWhy = "it can be neither changed now nor scheduled for the next restart";
-      plan->entry.what = "file " + path;
-      const long action = options_.action == FileAction::Rename ? VEXA_ACTION_RENAME : VEXA_ACTION_DELETE;
-      if (SetAction(item, action) != S_OK) {
-        plan->failedWhy = "the engine did not take the action";
-        return false;
-      }
-      return true;
-    }
-    case VEXA_ITEM_REGISTRY: {
-      const long subType = IntegerProperty(item, "SubType").value_or(-1);
-      const std::string key = AnsiProperty(item, "Key").value_or("");
-      if (subType == VEXA_SUBTYPE_STARTUP_VALUE) {
-        const long root = IntegerProperty(item, "Root").value_or(0);
-        const std::string name = AnsiProperty(item, "ValueName").value_or("");
-        const std::string backup = key + "\\" + kBackupSubkey;
-        plan->target = RootName(root) + "\\" + AnsiToUtf8(key) + " [" + AnsiToUtf8(name) + "]";
-        plan->done = "startup value removed (a copy is kept in " + AnsiToUtf8(backup) + ")";
-        plan->failedWhy = "the key could not be opened or written";
-        std::optional<JournalRecord> value = RegistryValueRecord(root, key, name, &error);
-        std::optional<JournalRecord> copy = RegistryValueRecord(root, backup, name, &error);
-        if (!value || !copy) break;
-        plan->entry.records.push_back(std::move(*value));
-        for (JournalRecord& r : MissingKeyRecords(root, backup)) plan->entry.records.push_back(std::move(r));
-        plan->entry.records.push_back(std::move(*copy));
-      } else {
-        plan->target = "HKEY_CLASSES_ROOT\\" + AnsiToUtf8(key);
-        plan->done = "default open command restored";
-        plan->failedWhy = "the key could not be written, or the item names no file type";
-        std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, key, "", &error);
-        if (!value) break;
-        plan->entry.records = MissingKeyRecords(kClassesRoot, key);
-        plan->entry.records.push_back(std::move(*value));
-      }
-      plan->entry.what = "registry " + plan->target;
-      return true;
-    }
-    case VEXA_ITEM_INI: {
-      const std::string file = AnsiProperty(item, "IniFileName").value_or("");
-      const std::string section = AnsiProperty(item, "SecName").value_or("");
-      const std::string entry = AnsiProperty(item, "ValueName").value_or("");
-      const std::string value = AnsiProperty(item, "NewValue").value_or("");
-      plan->target = AnsiToUtf8(file) + " [" + AnsiToUtf8(section) + "] " + AnsiToUtf8(entry);
-      plan->done = "set to \"" + AnsiToUtf8(value) + "\"";
-      plan->failedWhy = "the INI file could not be written";
-      plan->entry.what = "ini " + plan->target;
-      plan->entry.records.push_back(IniEntryRecord(file, section, entry));
-      return true;
-    }
+    case VEXA_ITEM_FILE: return PlanFileRepair(item, options_.action, plan);
+    case VEXA_ITEM_REGISTRY: return PlanRegistryRepair(item, plan);
+    case VEXA_ITEM_INI: return PlanIniRepair(item, plan);
     default:
       plan->target = "an item of no known kind";
       plan->failedWhy = "the engine repairs no item of this kind";
       return false;
   }
-  plan->failedWhy = error;
-  return false;
 }
 
 void Repairer::Repair(IReportItem* item) {
   if (!item) return;
   platform::CriticalSectionGuard guard(lock_);
-  Plan plan;
+  RepairPlan plan;
   if (!PlanRepair(item, &plan)) {
     Report(plan, "failed", "not repaired: " + plan.failedWhy);
     return;
@@ -186,7 +202,7 @@ void Repairer::Repair(IReportItem* item) {
   else Report(plan, "failed", plan.failedWhy + code);
 }
 
-void Repairer::Report(const Plan& plan, const char* result, const std::string& text) {
+void Repairer::Report(const RepairPlan& plan, const char* result, const std::string& text) {
   const std::string outcome = result;
   if (outcome == "done") ++done_;
   else if (outcome == "scheduled") ++scheduled_;

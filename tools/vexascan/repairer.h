@@ -22,6 +22,8 @@
 
 namespace vexa::vexascan {
 
+struct RepairPlan;
+
 class Repairer {
  public:
   // The repair object of the vexa.dll this process loaded; null (with an
@@ -37,9 +39,8 @@ class Repairer {
  private:
   Repairer(platform::ComPtr<IItemRepair> repair, const Options& options, Terminal& terminal)
       : repair_(std::move(repair)), options_(options), terminal_(terminal), journal_(options.journal) {}
-  struct Plan;
-  bool PlanRepair(IReportItem* item, Plan* plan);
-  void Report(const Plan& plan, const char* result, const std::string& text);
+  bool PlanRepair(IReportItem* item, RepairPlan* plan);
+  void Report(const RepairPlan& plan, const char* result, const std::string& text);
 
   platform::ComPtr<IItemRepair> repair_;
   const Options& options_;
