@@ -92,6 +92,16 @@ TEST_F(FileRepairTest, RenamedFileKeepsItsBytesAndIsNotScannedAgain) {
   EXPECT_FALSE(engine_.Infected(path + ".malicious"));
 }
 
+TEST_F(FileRepairTest, GbkNameIsRenamedUnderItsOwnName) {
+  // 木马 样本.exe: the item's path makes the round trip through a BSTR.
+  const std::string path = folder_.Path() + "\\\xC4\xBE\xC2\xED \xD1\xF9\xB1\xBE.exe";
+  ComPtr<IReportItem> item = FoundWithAction(path, VEXA_ACTION_RENAME);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(Repair(item.get()), S_OK);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(FileExists(path + ".malicious"));
+}
+
 TEST_F(FileRepairTest, SecondDeleteOfTheSameItemFallsBackToTheSchedule) {
   const PendingRenamesGuard pending;
   const std::string path = folder_.Path() + "\\twice.exe";
