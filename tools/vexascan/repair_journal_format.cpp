@@ -89,8 +89,11 @@ std::vector<JournalEntry> ParseJournal(std::string_view text) {
     std::string_view line = text.substr(0, newline);
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line == kHeader) continue;
+    if (line.empty()) continue;
+    // Judged on the unescaped fields, as every other line is: "vexa\scan..."
+    // is the header too.
     std::vector<std::string> fields = SplitFields(line);
+    if (fields.size() == 1 && fields[0] == kHeader) continue;
     if (fields[0] == "begin") {
       entries.push_back({fields.size() > 1 ? fields[1] : std::string(), {}, std::nullopt});
       open = true;

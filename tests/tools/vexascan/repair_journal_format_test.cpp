@@ -40,6 +40,8 @@ TEST(RepairJournalFormat, AppendedEntriesReadAsTheyWereWritten) {
 
 TEST(RepairJournalFormat, LinesOutsideAnEntryAreSkipped) {
   EXPECT_TRUE(ParseJournal("file-delete\tA\nend\tdone\n\n").empty());
+  // The header is known by its unescaped text, like every other line.
+  EXPECT_EQ(ParseJournal("begin\tx\nvexa\\scan repair journal 1\nend\tdone\n")[0].records.size(), 0u);
   // LF alone ends a line as well as CR LF.
   EXPECT_EQ(ParseJournal("begin\tx\nfile-delete\tA\nend\tdone").size(), 1u);
 }
