@@ -202,6 +202,23 @@ void Repairer::Repair(IReportItem* item) {
   else Report(plan, "failed", plan.failedWhy + code);
 }
 
+void Repairer::RepairFoundFile(IFileScan* engine, const std::string& path) {
+  long infected = 0;
+  platform::ComPtr<IReportItem> item;
+  const HRESULT hr = engine->ScanFile(path.c_str(), &infected, item.put());
+  if (hr == S_OK && infected && item) {
+    Repair(item.get());
+    return;
+  }
+  platform::CriticalSectionGuard guard(lock_);
+  RepairPlan plan;
+  plan.type = VEXA_ITEM_FILE;
+  plan.target = AnsiToUtf8(path);
+  Report(plan, "failed",
+         hr != S_OK ? "not repaired: a second look could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")"
+                    : "not repaired: a second look found nothing in it any more");
+}
+
 void Repairer::Report(const RepairPlan& plan, const char* result, const std::string& text) {
   const std::string outcome = result;
   if (outcome == "done") ++done_;

@@ -32,6 +32,10 @@ class Repairer {
 
   // A found item: a file gets the action of --action.
   void Repair(IReportItem* item);
+  // A file a scan found (path in the ANSI code page, as ScanFile took it):
+  // this process's engine looks at it again for the item the repair needs,
+  // so a file that changed since is not acted on by an old verdict.
+  void RepairFoundFile(IFileScan* engine, const std::string& path);
 
   void AddSummaryRows(Summary& summary) const;
   long Failed() const { return failed_; }

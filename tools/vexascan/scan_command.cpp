@@ -121,7 +121,7 @@ class FileScanner {
       std::string name = item ? ReadProperty(item.get(), "TrojanName").text.value_or("") : "";
       if (name.empty()) name = "(unnamed)";
       Finding(shown, name);
-      if (repairer_ && item) repairer_->Repair(item.get());
+      if (repairer_) repairer_->RepairFoundFile(engine_, path);
       return;
     }
     if (open_error != ERROR_SUCCESS) {

@@ -199,6 +199,20 @@ TEST_F(RepairUndoTest, DeletedFileCannotComeBackAndLeavesTheJournal) {
   EXPECT_FALSE(FileExists(options_.journal));
 }
 
+TEST_F(RepairUndoTest, FoundFileIsLookedAtAgainBeforeItIsRepaired) {
+  ComPtr<IFileScan> scan;
+  (*kernel_)->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(scan.put()));
+  FoundFile("found.exe");
+  // Cleaned by someone else between the scan and the repair.
+  const std::string changed = folder_.Write("changed.exe", std::string("clean now"));
+  repairer_->RepairFoundFile(scan.get(), folder_.Path() + "\\found.exe");
+  repairer_->RepairFoundFile(scan.get(), changed);
+  EXPECT_EQ(repairer_->Failed(), 1);
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\found.exe.malicious"));
+  EXPECT_TRUE(FileExists(changed));
+  EXPECT_FALSE(FileExists(changed + ".malicious"));
+}
+
 TEST_F(RepairUndoTest, NothingIsChangedWhenTheJournalCannotBeWritten) {
   options_.journal = folder_.Path() + "\\no such folder\\journal.txt";
   std::unique_ptr<Repairer> repairer = Repairer::Create(options_, terminal_);
