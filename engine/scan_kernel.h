@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "vexa.h"
 #include "library/signature_library.h"
 #include "platform/critical_section.h"
@@ -41,8 +43,9 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   HRESULT STDMETHODCALLTYPE StartCheck(long mode) override;
   HRESULT STDMETHODCALLTYPE StopCheck() override;
 
-  // The profile the binary matcher searches for this object.
-  library::ProfileId ActiveProfile() const { return activeProfile_; }
+  // The profile the binary matcher searches for this object, read only
+  // inside the library's shared hold (library::ProfileReader).
+  const std::atomic<library::ProfileId>& ActiveProfile() const { return activeProfile_; }
 
   // Directory walker (runs on the check worker).
   enum class WalkResult { Completed, Stopped };
@@ -53,7 +56,7 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   ~CScanKernel();
 
   volatile LONG refCount_ = 0;
-  library::ProfileId activeProfile_ = library::ProfileId::Full;
+  std::atomic<library::ProfileId> activeProfile_{library::ProfileId::Full};
   // Called first by the destructor: the engine object outlives its worker.
   void ShutdownCheck();
 

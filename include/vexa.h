@@ -85,6 +85,19 @@ enum VexaSignatureProfile {
     VEXA_PROFILE_FLAGGED = 2
 };
 
+/* Failures of IFileScan::ScanFile. Whenever ScanFile returns anything but
+   S_OK, *infected is 0, no item is handed out, and the file was NOT examined:
+   a host must count it as an error, never as clean.
+     - a file that cannot be opened: HRESULT_FROM_WIN32 of the open's error
+       (for instance 0x80070002, file not found; 0x80070020, sharing violation);
+     - VEXA_E_NOT_DISK_FILE: the name opens a device, pipe or FIFO (such as
+       "nul.txt", "com1.exe" or a FIFO met in a folder), not a file on disk;
+     - VEXA_E_READ_FAULT: the file's bytes could not be read, for instance
+       because it shrank while it was scanned or its medium failed.
+   E_INVALIDARG still means a null path or infected. */
+#define VEXA_E_NOT_DISK_FILE ((HRESULT)0x800700DEL)  /* HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE): a device, pipe or FIFO */
+#define VEXA_E_READ_FAULT    ((HRESULT)0x8007001EL)  /* HRESULT_FROM_WIN32(ERROR_READ_FAULT): the file shrank or its bytes could not be read */
+
 #ifdef __cplusplus
 }
 #endif

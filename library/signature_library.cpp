@@ -146,9 +146,9 @@ HRESULT UnloadLibraries() {
 bool IsLibraryLoaded() { return g_library.loaded; }
 bool IsLibraryLoading() { return g_library.loading; }
 
-ProfileReader::ProfileReader(ProfileId id) {
+ProfileReader::ProfileReader(const std::atomic<ProfileId>& choice) {
   g_library.lock.LockShared();
-  profile_ = &g_library.state.Profiles().Get(id);
+  profile_ = &g_library.state.Profiles().Get(choice.load());
 }
 
 ProfileReader::~ProfileReader() { g_library.lock.UnlockShared(); }

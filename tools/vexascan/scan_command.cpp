@@ -1,17 +1,21 @@
-// vexascan scan: walks the named files and folders itself and hands every
-// file to IFileScan::ScanFile.
+// vexascan scan: walks the named files and folders itself, hands the files
+// in batches to the scanning lanes (scan_lanes.h) and prints the results in
+// the order of the walk, whatever -j, so a parallel scan prints what -j 1
+// prints.
 #include <string>
+#include <vector>
 
-#include "platform/ansi_code_page.h"
-#include "platform/com_ptr.h"
-#include "platform/mbcs_text.h"
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
+#include "tools/vexascan/engine_path.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/scan_lanes.h"
+#include "tools/vexascan/scan_pipeline.h"
+#include "tools/vexascan/shown_path.h"
 #include "tools/vexascan/repairer.h"
-#include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
@@ -20,142 +24,252 @@ namespace vexa::vexascan {
 
 namespace {
 
-std::string Join(const std::string& folder, const char* name) {
-  const std::size_t slash = text::FindLastChar(folder, '\\', platform::ActiveCodePage());
-  const bool ends_with_slash = !folder.empty() && (slash == folder.size() - 1 || folder.back() == '/');
-  return folder + (ends_with_slash ? "" : "\\") + name;
+// Files per batch: few enough that a batch lost with a crashed worker is
+// small, enough that the pipe calls per file stay few.
+constexpr std::size_t kBatchFiles = 16;
+// Batches the walk may run ahead of the printing, per lane.
+constexpr std::size_t kBatchesPerLane = 4;
+
+std::string ScanFailureText(HRESULT hr) {
+  if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
+  if (hr == VEXA_E_READ_FAULT) return "could not be read: it shrank while it was scanned, or a read failed";
+  if (hr == E_OUTOFMEMORY) return "not scanned: out of memory";
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return "could not be read: " + ErrorText(HRESULT_CODE(hr));
+  return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
 }
 
-bool IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-class FileScanner {
+// Every result passes here, in walk order: the one place a scan result is
+// shown and counted. Each path met counts once: as scanned (the engine
+// examined it) or as an error (it could not be examined).
+class ResultPrinter {
  public:
-  // repairer: null unless --action asks for repairs.
-  FileScanner(IFileScan* engine, const Options& options, Terminal& terminal, Repairer* repairer)
-      : engine_(engine), options_(options), terminal_(terminal), repairer_(repairer) {}
+  // repairer: null unless --action asks for repairs; it looks at a found
+  // file again with this process's engine.
+  ResultPrinter(const Options& options, Terminal& terminal, IFileScan* engine, Repairer* repairer)
+      : options_(options), terminal_(terminal), engine_(engine), repairer_(repairer) {}
 
-  // One command-line operand: a file or a folder.
-  void ScanOperand(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      Error(path, ErrorText(GetLastError()));
-      return;
+  void Print(const ScanEntry& entry) {
+    if (!entry.NeedsScan()) {
+      Error(entry, entry.error);
+    } else if (entry.outcome.hr != S_OK) {
+      // Never clean: the engine did not say what is in the file.
+      Error(entry, ScanFailureText(entry.outcome.hr));
+    } else if (entry.outcome.infected != 0) {
+      ++files_;
+      ++found_;
+      Finding(entry);
+      if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path);
+    } else {
+      ++files_;
+      if (!options_.quiet && !options_.infected_only && !options_.json)
+        terminal_.Out(ShownText(entry.shown) + ": OK");
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ScanFolder(path);
-    else ScanOneFile(path);
+    ShowProgress(entry);
   }
 
-  void PrintSummary(double seconds) {
+  void PrintSummary(bool stopped, double seconds) {
     terminal_.ClearProgress();
     if (options_.quiet) return;
     Summary summary("SCAN SUMMARY");
     summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
     if (repairer_) repairer_->AddSummaryRows(summary);
-    summary.Print(terminal_, options_.json, stopped_, seconds);
+    summary.Print(terminal_, options_.json, stopped, seconds);
   }
 
-  bool Stopped() const { return stopped_; }
-
-  int ExitCode() const {
+  int ExitCode(bool stopped) const {
+    if (stopped) return kExitInterrupted;
     if (errors_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
  private:
+  void Finding(const ScanEntry& entry) {
+    if (options_.quiet) return;
+    const std::string name = entry.outcome.name.empty() ? "(unnamed)" : entry.outcome.name;
+    if (options_.json)
+      terminal_.Out(JsonObject().Text("event", "found").Text("path", entry.shown).Text("name", name).Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": " + ShownText(name) + " FOUND");
+  }
+
+  void Error(const ScanEntry& entry, const std::string& message) {
+    ++errors_;
+    ReportError(terminal_, options_, entry.shown, message);
+  }
+
+  void ShowProgress(const ScanEntry& entry) {
+    if (options_.json || options_.quiet) return;
+    terminal_.Progress("[" + std::to_string(files_ + errors_) + " files, " + std::to_string(found_) + " found] ",
+                       ShownText(entry.shown));
+  }
+
+  const Options& options_;
+  Terminal& terminal_;
+  IFileScan* engine_;
+  Repairer* repairer_;
+  long files_ = 0;
+  long found_ = 0;
+  long errors_ = 0;
+};
+
+std::wstring JoinWide(const std::wstring& folder, const wchar_t* name) {
+  const bool ends_with_slash = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  return folder + (ends_with_slash ? L"" : L"\\") + name;
+}
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Walks the operands with the wide-character functions, so every name the
+// file system holds is met, and feeds the pipeline in batches.
+class Walker {
+ public:
+  Walker(const Options& options, ScanPipeline& pipeline) : options_(options), pipeline_(pipeline) {}
+
+  // One command-line operand (UTF-8): a file or a folder.
+  void WalkOperand(const std::string& operand, const std::string& shown_as) {
+    const ShownRoot root = ShownRootOf(operand, shown_as);
+    const std::wstring path = Utf8ToWide(operand);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) AddError(root.text, ErrorText(GetLastError()));
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(path, root.text, root.separator);
+    else AddFile(path, {}, root.text);
+  }
+
+  void Finish() {
+    if (!batch_.empty() && !stopped_) pipeline_.Push(std::move(batch_));
+    batch_.clear();
+  }
+
+  bool Stopped() const { return stopped_; }
+
+ private:
   // Subfolders only with -r; reparse points are never followed, so a link
   // back up the tree cannot make the walk endless.
-  void ScanFolder(const std::string& folder) {
+  void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
     platform::UniqueFind find;
-    WIN32_FIND_DATAA entry;
-    find.reset(FindFirstFileA(Join(folder, "*").c_str(), &entry));
+    WIN32_FIND_DATAW entry;
+    // The standard listing, with short names: the engine needs them for
+    // names an ANSI path cannot carry.
+    find.reset(FindFirstFileW(JoinWide(folder, L"*").c_str(), &entry));
     if (!find) {
       const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) Error(folder, ErrorText(error));
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
       return;
     }
     do {
       if (IsDotEntry(entry.cFileName)) continue;
       if (StopRequested()) return;
-      const std::string child = Join(folder, entry.cFileName);
-      if (child.size() >= MAX_PATH) {
-        Error(child, "path longer than the engine takes (259 characters)");
-        continue;
-      }
+      const std::wstring child = JoinWide(folder, entry.cFileName);
+      const std::string child_shown = ShownChild(shown, WideToUtf8(entry.cFileName), separator);
       const bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!is_folder) ScanOneFile(child);
-      else if (options_.recursive && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ScanFolder(child);
-    } while (FindNextFileA(find.get(), &entry));
+      if (!is_folder)
+        AddFile(child, entry.cAlternateFileName[0] != L'\0' ? JoinWide(folder, entry.cAlternateFileName) : L"",
+                child_shown);
+      else if (options_.recursive && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        WalkFolder(child, child_shown, separator);
+    } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
-    if (error != ERROR_NO_MORE_FILES) Error(folder, ErrorText(error));
+    if (error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
   }
 
-  void ScanOneFile(const std::string& path) {
+  void AddFile(const std::wstring& path, const std::wstring& short_named, const std::string& shown) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.engine_path = EnginePathOf(path, short_named, entry.error);
+    Add(std::move(entry));
+  }
+
+  void AddError(const std::string& shown, std::string message) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.error = std::move(message);
+    Add(std::move(entry));
+  }
+
+  void Add(ScanEntry entry) {
     if (StopRequested()) return;
-    if (path.size() >= MAX_PATH) {
-      Error(path, "path longer than the engine takes (259 characters)");
-      return;
-    }
-    const std::string shown = AnsiToUtf8(path);
-    if (!options_.json && !options_.quiet)
-      terminal_.Progress("[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ", shown);
-
-    // The engine treats a file it cannot open as clean; the host says so.
-    platform::UniqueFile probe(CreateFileA(path.c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD open_error = probe ? ERROR_SUCCESS : GetLastError();
-    probe.reset();
-
-    long infected = 0;
-    platform::ComPtr<IReportItem> item;
-    const HRESULT hr = engine_->ScanFile(path.c_str(), &infected, item.put());
-    ++files_;
-    if (hr != S_OK) {
-      Error(path, "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")");
-      return;
-    }
-    if (infected != 0) {
-      ++found_;
-      std::string name = item ? ReadProperty(item.get(), "TrojanName").text.value_or("") : "";
-      if (name.empty()) name = "(unnamed)";
-      Finding(shown, name);
-      if (repairer_) repairer_->RepairFoundFile(engine_, path);
-      return;
-    }
-    if (open_error != ERROR_SUCCESS) {
-      Error(path, "cannot read: " + ErrorText(open_error));
-      return;
-    }
-    if (!options_.quiet && !options_.infected_only && !options_.json) terminal_.Out(shown + ": OK");
-  }
-
-  void Finding(const std::string& path, const std::string& name) {
-    if (options_.quiet) return;
-    if (options_.json) terminal_.Out(JsonObject().Text("event", "found").Text("path", path).Text("name", name).Str());
-    else terminal_.Out(path + ": " + name + " FOUND");
-  }
-
-  void Error(const std::string& path, const std::string& message) {
-    ++errors_;
-    terminal_.Err("vexascan: " + AnsiToUtf8(path) + ": " + message);
+    batch_.push_back(std::move(entry));
+    if (batch_.size() < kBatchFiles) return;
+    if (!pipeline_.Push(std::move(batch_))) stopped_ = true;
+    batch_.clear();
   }
 
   bool StopRequested() {
-    if (!stopped_ && InterruptRequested()) stopped_ = true;
+    if (!stopped_ && pipeline_.Stopping()) stopped_ = true;
     return stopped_;
   }
 
-  IFileScan* engine_;
   const Options& options_;
-  Terminal& terminal_;
-  Repairer* repairer_;
-  long files_ = 0;
-  long found_ = 0;
-  long errors_ = 0;
+  ScanPipeline& pipeline_;
+  ScanBatch batch_;
   bool stopped_ = false;
 };
+
+struct LaneRun {
+  ScanPipeline* pipeline;
+  ScanLane* lane;
+};
+
+DWORD WINAPI RunLane(void* parameter) {
+  const LaneRun& run = *static_cast<LaneRun*>(parameter);
+  std::uint64_t number = 0;
+  ScanBatch batch;
+  while (run.pipeline->Take(number, batch)) {
+    if (run.lane->Scan(batch)) run.pipeline->Complete(number, std::move(batch));
+    else run.pipeline->Abandon(number);
+    batch.clear();
+  }
+  return 0;
+}
+
+// Waits for every lane to run dry. Once the scan stops, a lane whose worker
+// has not come back within the grace time is aborted, so Ctrl+C ends every
+// worker within a second.
+void WaitForLanes(ScanPipeline& pipeline, std::vector<std::unique_ptr<ScanLane>>& lanes,
+                  const std::vector<platform::UniqueKernelHandle>& threads) {
+  std::vector<HANDLE> handles;
+  for (const auto& t : threads) handles.push_back(t.get());
+  ULONGLONG stop_seen = 0;
+  bool aborted = false;
+  while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 50) == WAIT_TIMEOUT) {
+    if (!pipeline.Stopping() || aborted) continue;
+    if (stop_seen == 0) stop_seen = GetTickCount64();
+    if (GetTickCount64() - stop_seen < 700) continue;
+    for (auto& lane : lanes) lane->Abort();
+    aborted = true;
+  }
+}
+
+std::size_t ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+// A worker loads what this process loaded: the same libraries and profile.
+std::wstring WorkerArguments(const Options& options) {
+  std::wstring arguments = L"worker";
+  for (const std::string& library : options.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
+  if (options.profile == ProfileChoice::Full) arguments += L" --profile full";
+  if (options.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  return arguments;
+}
+
+std::vector<std::unique_ptr<ScanLane>> MakeLanes(const Options& options, IFileScan* engine) {
+  std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : ProcessorCount();
+  if (jobs > MAXIMUM_WAIT_OBJECTS) jobs = MAXIMUM_WAIT_OBJECTS;
+  std::vector<std::unique_ptr<ScanLane>> lanes;
+  if (jobs == 1) {
+    lanes.push_back(MakeEngineLane(engine));
+    return lanes;
+  }
+  // Workers start when their lane takes its first batch: a scan of a few
+  // files starts a few.
+  for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
+  return lanes;
+}
 
 }  // namespace
 
@@ -164,14 +278,35 @@ int RunScan(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
-  FileScanner scanner(engine->FileScan(), options, terminal, repairer.get());
+  ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
+  std::vector<std::unique_ptr<ScanLane>> lanes = MakeLanes(options, engine->FileScan());
+  ScanPipeline pipeline(kBatchesPerLane * lanes.size() + 2, [&](const ScanEntry& e) { printer.Print(e); });
+  std::vector<LaneRun> runs;
+  for (auto& lane : lanes) runs.push_back({&pipeline, lane.get()});
+  std::vector<platform::UniqueKernelHandle> threads;
   const Stopwatch clock;
-  for (const std::string& path : options.paths) {
-    if (scanner.Stopped()) break;
-    scanner.ScanOperand(path);
+  for (LaneRun& run : runs) {
+    threads.emplace_back(CreateThread(nullptr, 0, RunLane, &run, 0, nullptr));
+    if (!threads.back()) {
+      threads.pop_back();
+      break;
+    }
   }
-  scanner.PrintSummary(clock.Seconds());
-  return scanner.ExitCode();
+  if (threads.empty()) {
+    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(GetLastError()));
+    return kExitError;
+  }
+  Walker walker(options, pipeline);
+  for (std::size_t i = 0; i < options.paths.size() && !walker.Stopped(); ++i)
+    walker.WalkOperand(options.paths[i], i < options.shown_paths.size() ? options.shown_paths[i] : std::string());
+  walker.Finish();
+  pipeline.Close();
+  WaitForLanes(pipeline, lanes, threads);
+  const bool stopped = pipeline.Stopping();
+  for (auto& lane : lanes) lane->EndInput();
+  printer.PrintSummary(stopped, clock.Seconds());
+  lanes.clear();  // waits for the workers to end
+  return printer.ExitCode(stopped);
 }
 
 }  // namespace vexa::vexascan
