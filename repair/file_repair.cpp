@@ -31,14 +31,9 @@ HRESULT Act(const std::string& path, long action) {
   const std::string target = action == VEXA_ACTION_RENAME ? path + kQuarantineSuffix : std::string();
   const DWORD attributes = GetFileAttributesA(path.c_str());
   SetFileAttributesA(path.c_str(), 0);
-  HRESULT hr;
-  if (action == VEXA_ACTION_DELETE) {
-    hr = DeleteFileA(path.c_str()) ? S_OK : ScheduleAtRestart(path.c_str(), nullptr) ? S_FALSE : E_FAIL;
-  } else {
-    hr = MoveFileA(path.c_str(), target.c_str())               ? S_OK
-         : ScheduleAtRestart(path.c_str(), target.c_str()) ? S_FALSE
-                                                                : E_FAIL;
-  }
+  const char* const newName = action == VEXA_ACTION_RENAME ? target.c_str() : nullptr;
+  const BOOL now = newName ? MoveFileA(path.c_str(), newName) : DeleteFileA(path.c_str());
+  const HRESULT hr = now ? S_OK : ScheduleAtRestart(path.c_str(), newName) ? S_FALSE : E_FAIL;
   if (hr == E_FAIL && attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attributes);
   return hr;
 }

@@ -98,7 +98,8 @@ bool ScheduleInWininit(const char* source, const char* target) {
 bool ScheduleAtRestart(const char* source, const char* target) {
   try {
     if (IsNtFamily()) {
-      const DWORD flags = target ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT : MOVEFILE_DELAY_UNTIL_REBOOT;
+      // A rename replaces a file of the target's name; a deletion has no target.
+      const DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (target ? MOVEFILE_REPLACE_EXISTING : 0);
       return MoveFileExA(source, target, flags) != FALSE;
     }
     return ScheduleInWininit(source, target);
