@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "vexa.h"
+#include "checks/processes/module_collectors.h"
 #include "library/signature_library.h"
 #include "platform/critical_section.h"
 
@@ -50,6 +51,12 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   // Directory walker (runs on the check worker).
   enum class WalkResult { Completed, Stopped };
   WalkResult WalkFolder(const char* folder, bool recurse);
+
+  // The module sets of the process checks; only the check worker uses them.
+  checks::ModuleCollections& ModuleCollections() { return moduleCollections_; }
+
+ private:
+  checks::ModuleCollections moduleCollections_;
 
  private:
   CScanKernel();
