@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ansi_code_page.h"
+#include "platform/mbcs_text.h"
+#include "platform/unique_handle.h"
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/text_encoding.h"
@@ -84,8 +87,21 @@ std::unique_ptr<Repairer> Repairer::Create(const Options& options, Terminal& ter
 
 namespace {
 
+// The path with its last name as the file system spells it: the engine's
+// items carry upper-cased paths, and undo must give the file back the name
+// it had, which a case-sensitive file system (a Linux drive under Wine)
+// tells apart.
+std::string AsSpelledOnDisk(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  platform::UniqueFind find(FindFirstFileA(path.c_str(), &found));
+  const std::size_t slash = text::FindLastChar(path, '\\', platform::ActiveCodePage());
+  if (!find || slash == std::string::npos) return path;
+  return path.substr(0, slash + 1) + found.cFileName;
+}
+
 bool PlanFileRepair(IReportItem* item, FileAction fileAction, RepairPlan* plan) {
   const std::string path = AnsiProperty(item, "Filename").value_or("");
+  const std::string original = AsSpelledOnDisk(path);
   plan->target = AnsiToUtf8(path);
   plan->entry.what = "file " + path;
   plan->failedWhy = "it can be neither changed now nor scheduled for the next restart";
@@ -95,11 +111,11 @@ bool PlanFileRepair(IReportItem* item, FileAction fileAction, RepairPlan* plan) 
     const std::string renamed = path + ".malicious";
     plan->done = "renamed to " + AnsiToUtf8(renamed);
     plan->scheduled = "to be renamed to " + AnsiToUtf8(renamed) + " at the next restart (the file is in use)";
-    plan->entry.records.push_back(FileRenameRecord(path, renamed));
+    plan->entry.records.push_back(FileRenameRecord(original, renamed));
   } else {
     plan->done = "deleted";
     plan->scheduled = "to be deleted at the next restart (the file is in use)";
-    plan->entry.records.push_back(FileDeleteRecord(path));
+    plan->entry.records.push_back(FileDeleteRecord(original));
   }
   if (SetAction(item, action) == S_OK) return true;
   plan->failedWhy = "the engine did not take the action";

@@ -172,6 +172,34 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(rc, 0, out + err)
         self.assertEqual(default_value(EXE_COMMAND_KEY), hijack)
 
+    def test_infected_run_entry_and_its_file_are_repaired_and_undone(self):
+        run_key = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
+        target = f"{self.root}/startup/evil.exe"
+        write(target, EICAR)
+        rc, out, err = reg("add", run_key, "/v", "vexa-repair-test", "/d", wine_path(target), "/f")
+        self.assertEqual(rc, 0, out + err)
+        backup_before = reg("query", run_key + r"\kestoTRQua")[0] == 0
+        try:
+            rc, out, err = vexascan("check", "2", "--json", "--repair", "--journal", self.journal)
+            # The engine's items carry upper-cased paths.
+            results = {o["target"].upper(): o["result"] for o in json_lines(out) if o["event"] == "repair"}
+            self.assertEqual(results.get((run_key + r" [vexa-repair-test]").upper()), "done", out + err)
+            self.assertEqual(results.get(wine_path(target).upper()), "done", out + err)
+            self.assertNotEqual(reg("query", run_key, "/v", "vexa-repair-test")[0], 0)
+            self.assertEqual(reg("query", run_key + r"\kestoTRQua", "/v", "vexa-repair-test")[0], 0)
+            self.assertEqual([n.lower() for n in os.listdir(f"{self.root}/startup")], ["evil.exe.malicious"])
+
+            rc, out, err = vexascan("undo", "--journal", self.journal)
+            self.assertEqual(rc, 0, out + err)
+            rc, out, _ = reg("query", run_key, "/v", "vexa-repair-test")
+            self.assertEqual(rc, 0)
+            self.assertIn(wine_path(target), out)
+            self.assertEqual(reg("query", run_key + r"\kestoTRQua")[0] == 0, backup_before)
+            self.assertEqual(os.listdir(f"{self.root}/startup"), ["evil.exe"], "its own name back, case and all")
+            self.assertEqual(read(target), EICAR)
+        finally:
+            reg("delete", run_key, "/v", "vexa-repair-test", "/f")
+
     def test_check_action_needs_repair(self):
         rc, out, err = vexascan("check", "2", "--action", "delete")
         self.assertEqual(rc, 2)
