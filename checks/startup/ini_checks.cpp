@@ -70,12 +70,15 @@ void CheckWinIniLoad(const StartupSnapshot& store, const RunningProgramNames& pr
 void CheckSystemIniShell(const StartupSnapshot& store, const RunningProgramNames& programs) {
   engine::SendCheckLocation(kSystemIniShell.location);
   if (store.shellValues.empty()) return;
-  // Visiting from the last program, the check ends at the first EXPLORER.EXE
-  // it meets: only the programs behind it are compared.
+  // Every running program but the shell itself is compared. Ending at the
+  // first EXPLORER.EXE met would let the order of the list decide: the usual
+  // hijack, a second shell program running beside the explorer, goes unseen
+  // whenever its path sorts before the explorer's.
   const text::CodePage& cp = platform::ActiveCodePage();
-  std::size_t first = programs.size();
-  while (first > 0 && text::Upper(programs[first - 1], cp) != "EXPLORER.EXE") --first;
-  const RunningProgramNames visited(programs.begin() + first, programs.end());
+  RunningProgramNames visited;
+  for (const std::string_view program : programs) {
+    if (text::Upper(program, cp) != "EXPLORER.EXE") visited.push_back(program);
+  }
   CheckIniEntries(store, kSystemIniShell, store.shellValues, visited);
 }
 

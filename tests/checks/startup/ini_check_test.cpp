@@ -41,10 +41,9 @@ TEST_F(StartupCheckTest, WinIniEntryOfAProgramThatDoesNotRunOrRunsElsewhere) {
   EXPECT_THAT(Items(RunStartupCheck()), ElementsAre(WinIniEntry("run", "C:\\WINDOWS\\SYSTEM32\\FOO ")));
 }
 
-TEST_F(StartupCheckTest, ShellLinesOfEverySectionAndCommentUntilExplorer) {
-  // The list is sorted by path, and the check visits it from the last: ZFOO,
-  // EVIL, then the EXPLORER.EXE that ends it, before BAR and before Wine's
-  // own explorer.exe (in the system folder), whether that runs or not.
+TEST_F(StartupCheckTest, ShellLinesOfEverySectionAndComment) {
+  // The list is sorted by path and visited from the last: ZFOO, EVIL, BAR;
+  // the EXPLORER.EXE between them is the shell itself and never compared.
   Run("C:\\tools\\BAR.EXE");
   Run(SystemFolder() + "\\vexa\\a\\EXPLORER.EXE");
   Run(SystemFolder() + "\\vexa\\b\\EVIL.EXE");
@@ -53,7 +52,23 @@ TEST_F(StartupCheckTest, ShellLinesOfEverySectionAndCommentUntilExplorer) {
       "[boot]\r\nshell=Explorer.exe\r\n[386Enh]\r\nSHELL=evil.exe\r\n; old: shell=c:\\windows\\zfoo.exe\r\n"
       "[other]\nshell=bar.exe\nshell = spaced.exe\n");
   const std::string joined = "EXPLORER.EXE EVIL.EXE C:\\WINDOWS\\ZFOO.EXE BAR.EXE ";
-  EXPECT_THAT(Items(RunStartupCheck()), ElementsAre(SystemIniShell(joined), SystemIniShell(joined)));
+  EXPECT_THAT(Items(RunStartupCheck()),
+              ElementsAre(SystemIniShell(joined), SystemIniShell(joined), SystemIniShell(joined)));
+}
+
+TEST_F(StartupCheckTest, ShellProgramWhosePathSortsBeforeTheExplorerIsFound) {
+  // C:\WINDOWS\EVIL.EXE sorts before C:\WINDOWS\VEXA\EXPLORER.EXE: a check that
+  // ended at the explorer would never reach it.
+  Run(WindowsFolder() + "\\vexa\\EXPLORER.EXE");
+  Run(WindowsFolder() + "\\EVIL.EXE");
+  ini_.SetSystemIni("[boot]\r\nshell=Explorer.exe\r\nshell=evil.exe\r\n");
+  EXPECT_THAT(Items(RunStartupCheck()), ElementsAre(SystemIniShell("EXPLORER.EXE EVIL.EXE ")));
+}
+
+TEST_F(StartupCheckTest, ExplorerAloneAsTheShellIsNoFinding) {
+  Run(WindowsFolder() + "\\vexa\\EXPLORER.EXE");
+  ini_.SetSystemIni("[boot]\r\nshell=Explorer.exe\r\n");
+  EXPECT_THAT(Items(RunStartupCheck()), IsEmpty());
 }
 
 TEST_F(StartupCheckTest, ShellValueWithAFolderOutsideWindowsIsNoFinding) {
