@@ -74,7 +74,8 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
 
   static DWORD WINAPI CheckThreadProc(void* engine);
   DWORD RunCheck();
-  void HandOverWorker();
+  bool HandOverWorker();
+  bool OrphanToWorker();
   bool StopRequested() const;
   void CloseEndedCheckLocked();
 
@@ -85,6 +86,8 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   HANDLE stopEvent_ = nullptr;
   LONG mode_ = 0;
   DWORD checkSerial_ = 0;          // tells a waiting StopCheck whether a newer check began
+  HMODULE workerModule_ = nullptr; // the worker's own reference on the DLL
+  bool orphaned_ = false;          // the last reference went inside an event: the worker frees the object
   // --- end of runner state ---
 };
 

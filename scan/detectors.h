@@ -29,6 +29,10 @@ struct ScanTarget {
   bool libraryReady = false;            // a library was loaded when the scan began
 };
 
+// Thrown by a detector that reads the file beyond the bytes it was given and
+// found it could not: ScanFile answers VEXA_E_READ_FAULT for the file.
+struct ReadFault {};
+
 // A scan that arrives while the default library is loading waits up to
 // 2 seconds for it; false when no library is loaded by then. ScanFile waits
 // before it opens the file, so every scan waits alike, one of a file that

@@ -62,6 +62,9 @@ HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected
     // The item carries the path as the caller wrote it, not the upper-cased copy.
     *item = MakeFileItem(path, name.c_str());
     return *item ? S_OK : E_OUTOFMEMORY;
+  } catch (const scan::ReadFault&) {
+    *infected = 0;
+    return VEXA_E_READ_FAULT;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

@@ -15,6 +15,11 @@ namespace vexa::scan {
 // unspecified part of the bytes.
 bool CopyFromView(void* out, const void* view, std::size_t length);
 
+// Runs work(context) for a system routine that maps the file itself (the
+// version resource reader): false when a read fault ended it part-way. What
+// the routine held at that moment (a mapping of the file) stays held.
+bool CallGuardedAgainstReadFaults(void (*work)(void*), void* context);
+
 }  // namespace vexa::scan
 
 #endif

@@ -15,7 +15,8 @@ bool FindGameStealerDll(const ScanTarget& target, std::string* name) {
   if (!lookup) return false;
 
   const text::CodePage& cp = platform::ActiveCodePage();
-  const DllFacts facts = ReadVersionFacts(target.path, cp);
+  DllFacts facts;
+  if (!ReadVersionFacts(target.path, cp, &facts)) throw ReadFault();
   const WorkCopy copy(target.bytes, target.size, LowerExtent::kAllBytes);
   std::string_view stealer;
   if (!JudgeDll(target.upperPath, facts, copy.Bytes(), cp, &stealer)) return false;

@@ -2,6 +2,7 @@
 // in batches to the scanning lanes (scan_lanes.h) and prints the results in
 // the order of the walk, whatever -j, so a parallel scan prints what -j 1
 // prints.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,10 @@ bool IsDotEntry(const wchar_t* name) {
 // file system holds is met, and feeds the pipeline in batches.
 class Walker {
  public:
-  Walker(const Options& options, ScanPipeline& pipeline) : options_(options), pipeline_(pipeline) {}
+  // `pushed` runs after each batch handed over, with the count so far; the
+  // walk stops when it answers false.
+  Walker(const Options& options, ScanPipeline& pipeline, std::function<bool(std::uint64_t)> pushed)
+      : options_(options), pipeline_(pipeline), pushed_(std::move(pushed)) {}
 
   // One command-line operand (UTF-8): a file or a folder.
   void WalkOperand(const std::string& operand, const std::string& shown_as) {
@@ -138,7 +142,7 @@ class Walker {
   }
 
   void Finish() {
-    if (!batch_.empty() && !stopped_) pipeline_.Push(std::move(batch_));
+    if (!batch_.empty() && !stopped_) Push();
     batch_.clear();
   }
 
@@ -192,8 +196,12 @@ class Walker {
     if (StopRequested()) return;
     batch_.push_back(std::move(entry));
     if (batch_.size() < kBatchFiles) return;
-    if (!pipeline_.Push(std::move(batch_))) stopped_ = true;
+    Push();
     batch_.clear();
+  }
+
+  void Push() {
+    if (!pipeline_.Push(std::move(batch_)) || !pushed_(++pushed_count_)) stopped_ = true;
   }
 
   bool StopRequested() {
@@ -203,49 +211,95 @@ class Walker {
 
   const Options& options_;
   ScanPipeline& pipeline_;
+  std::function<bool(std::uint64_t)> pushed_;
+  std::uint64_t pushed_count_ = 0;
   ScanBatch batch_;
   bool stopped_ = false;
 };
 
-struct LaneRun {
-  ScanPipeline* pipeline;
-  ScanLane* lane;
+DWORD WINAPI RunLane(void* parameter);
+
+// The lanes of a scan and the threads that feed them from the pipeline.
+class LaneThreads {
+ public:
+  explicit LaneThreads(ScanPipeline& pipeline) : pipeline_(pipeline) {}
+  LaneThreads(const LaneThreads&) = delete;
+  LaneThreads& operator=(const LaneThreads&) = delete;
+  // Ends the workers, waiting for them.
+  ~LaneThreads() { lanes_.clear(); }
+
+  bool Started() const { return !lanes_.empty(); }
+
+  // False when not even one thread could start.
+  bool Start(std::vector<std::unique_ptr<ScanLane>> lanes) {
+    lanes_ = std::move(lanes);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+      threads_.emplace_back(CreateThread(nullptr, 0, RunLane, this, 0, nullptr));
+      if (!threads_.back()) {
+        threads_.pop_back();
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
+
+  // Waits for every lane to run dry. Once the scan stops, a lane whose
+  // worker has not come back within the grace time is aborted, so Ctrl+C
+  // ends every worker within a second. Then the workers' input ends.
+  void Wait() {
+    std::vector<HANDLE> handles;
+    for (const auto& t : threads_) handles.push_back(t.get());
+    ULONGLONG stop_seen = 0;
+    bool aborted = false;
+    while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 50) ==
+           WAIT_TIMEOUT) {
+      if (!pipeline_.Stopping() || aborted) continue;
+      if (stop_seen == 0) stop_seen = GetTickCount64();
+      if (GetTickCount64() - stop_seen < 700) continue;
+      for (auto& lane : lanes_) lane->Abort();
+      aborted = true;
+    }
+    for (auto& lane : lanes_) lane->EndInput();
+  }
+
+ private:
+  friend DWORD WINAPI RunLane(void* parameter);
+
+  // Each thread takes the next lane that has none yet.
+  ScanLane* ClaimLane() {
+    const LONG i = InterlockedIncrement(&claimed_) - 1;
+    return i < static_cast<LONG>(lanes_.size()) ? lanes_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
+
+  ScanPipeline& pipeline_;
+  std::vector<std::unique_ptr<ScanLane>> lanes_;
+  std::vector<platform::UniqueKernelHandle> threads_;
+  volatile LONG claimed_ = 0;
 };
 
 DWORD WINAPI RunLane(void* parameter) {
-  const LaneRun& run = *static_cast<LaneRun*>(parameter);
+  LaneThreads& set = *static_cast<LaneThreads*>(parameter);
+  ScanLane* lane = set.ClaimLane();
+  if (lane == nullptr) return 0;
   std::uint64_t number = 0;
   ScanBatch batch;
-  while (run.pipeline->Take(number, batch)) {
-    if (run.lane->Scan(batch)) run.pipeline->Complete(number, std::move(batch));
-    else run.pipeline->Abandon(number);
+  while (set.pipeline_.Take(number, batch)) {
+    if (lane->Scan(batch)) set.pipeline_.Complete(number, std::move(batch));
+    else set.pipeline_.Abandon(number);
     batch.clear();
   }
   return 0;
-}
-
-// Waits for every lane to run dry. Once the scan stops, a lane whose worker
-// has not come back within the grace time is aborted, so Ctrl+C ends every
-// worker within a second.
-void WaitForLanes(ScanPipeline& pipeline, std::vector<std::unique_ptr<ScanLane>>& lanes,
-                  const std::vector<platform::UniqueKernelHandle>& threads) {
-  std::vector<HANDLE> handles;
-  for (const auto& t : threads) handles.push_back(t.get());
-  ULONGLONG stop_seen = 0;
-  bool aborted = false;
-  while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 50) == WAIT_TIMEOUT) {
-    if (!pipeline.Stopping() || aborted) continue;
-    if (stop_seen == 0) stop_seen = GetTickCount64();
-    if (GetTickCount64() - stop_seen < 700) continue;
-    for (auto& lane : lanes) lane->Abort();
-    aborted = true;
-  }
 }
 
 std::size_t ProcessorCount() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+std::size_t JobCount(const Options& options) {
+  const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : ProcessorCount();
+  return jobs < MAXIMUM_WAIT_OBJECTS ? jobs : MAXIMUM_WAIT_OBJECTS;
 }
 
 // A worker loads what this process loaded: the same libraries and profile.
@@ -257,19 +311,19 @@ std::wstring WorkerArguments(const Options& options) {
   return arguments;
 }
 
-std::vector<std::unique_ptr<ScanLane>> MakeLanes(const Options& options, IFileScan* engine) {
-  std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : ProcessorCount();
-  if (jobs > MAXIMUM_WAIT_OBJECTS) jobs = MAXIMUM_WAIT_OBJECTS;
+// -j 1 scans with this process's engine; more lanes are worker processes,
+// each started when its lane takes its first batch.
+std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options& options, IFileScan* engine) {
   std::vector<std::unique_ptr<ScanLane>> lanes;
-  if (jobs == 1) {
-    lanes.push_back(MakeEngineLane(engine));
-    return lanes;
-  }
-  // Workers start when their lane takes its first batch: a scan of a few
-  // files starts a few.
-  for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
+  if (jobs == 1) lanes.push_back(MakeEngineLane(engine));
+  else
+    for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
   return lanes;
 }
+
+// Without -j, a walk that ends within its first batches is scanned in this
+// process: starting workers would take longer than such a scan.
+constexpr std::uint64_t kBatchesBeforeWorkers = 2;
 
 }  // namespace
 
@@ -279,33 +333,30 @@ int RunScan(const Options& options, Terminal& terminal) {
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
   ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
-  std::vector<std::unique_ptr<ScanLane>> lanes = MakeLanes(options, engine->FileScan());
-  ScanPipeline pipeline(kBatchesPerLane * lanes.size() + 2, [&](const ScanEntry& e) { printer.Print(e); });
-  std::vector<LaneRun> runs;
-  for (auto& lane : lanes) runs.push_back({&pipeline, lane.get()});
-  std::vector<platform::UniqueKernelHandle> threads;
+  const std::size_t jobs = JobCount(options);
+  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
+                        [&](const ScanEntry& e) { printer.Print(e); });
+  LaneThreads lanes(pipeline);
+  const bool wait_for_walk = options.jobs == 0 && jobs > 1;
+  bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
   const Stopwatch clock;
-  for (LaneRun& run : runs) {
-    threads.emplace_back(CreateThread(nullptr, 0, RunLane, &run, 0, nullptr));
-    if (!threads.back()) {
-      threads.pop_back();
-      break;
-    }
-  }
-  if (threads.empty()) {
-    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(GetLastError()));
-    return kExitError;
-  }
-  Walker walker(options, pipeline);
+  Walker walker(options, pipeline, [&](std::uint64_t batches) {
+    if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
+      started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
+    return started;
+  });
   for (std::size_t i = 0; i < options.paths.size() && !walker.Stopped(); ++i)
     walker.WalkOperand(options.paths[i], i < options.shown_paths.size() ? options.shown_paths[i] : std::string());
   walker.Finish();
+  if (started && !lanes.Started()) started = lanes.Start(MakeLanes(1, options, engine->FileScan()));
+  if (!started) {
+    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(GetLastError()));
+    return kExitError;
+  }
   pipeline.Close();
-  WaitForLanes(pipeline, lanes, threads);
+  lanes.Wait();
   const bool stopped = pipeline.Stopping();
-  for (auto& lane : lanes) lane->EndInput();
   printer.PrintSummary(stopped, clock.Seconds());
-  lanes.clear();  // waits for the workers to end
   return printer.ExitCode(stopped);
 }
 
