@@ -9,6 +9,8 @@ namespace vexa::vexascan {
 
 namespace {
 
+const char* volatile g_consequence = "; the scan did not finish";
+
 // The process may be in any state here: no allocation, no C runtime
 // formatting, no locks; one WriteFile and the end.
 void AppendText(char*& at, const char* end, const char* text) {
@@ -39,7 +41,8 @@ void AppendHex(char*& at, const char* end, unsigned long value) {
     AppendText(at, end, " at ");
     AppendHex(at, end, static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(record->ExceptionAddress)));
   }
-  AppendText(at, end, "); the scan did not finish");
+  AppendText(at, end, ")");
+  AppendText(at, end, g_consequence);
   *at++ = '\n';
   DWORD written = 0;
   if (err != nullptr && err != INVALID_HANDLE_VALUE)
@@ -58,6 +61,8 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
 void OnAbort(int) { EndCrashed("abort", nullptr); }
 
 }  // namespace
+
+void SayCrashEndsWorker() { g_consequence = " in a scan worker; the scan goes on without its batch"; }
 
 void InstallCrashHandler() {
   SetUnhandledExceptionFilter(OnUnhandledException);

@@ -11,6 +11,8 @@ namespace vexa::vexascan {
 constexpr unsigned kExitCrashed = 2;
 
 void InstallCrashHandler();
+// In a scan worker the line says that the scan that started it goes on.
+void SayCrashEndsWorker();
 
 }  // namespace vexa::vexascan
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/vexascan/commands.h"
+#include "tools/vexascan/crash_handler.h"
 #include "tools/vexascan/engine_session.h"
 #include "tools/vexascan/scan_lanes.h"
 #include "tools/vexascan/worker_channel.h"
@@ -15,6 +16,7 @@ int RunWorker(const Options& options, Terminal& terminal) {
   // Ctrl+C reaches every process of the console; the scan that started this
   // one decides when to stop and then ends its input.
   SetConsoleCtrlHandler(nullptr, TRUE);
+  SayCrashEndsWorker();
   Options quiet = options;
   quiet.quiet = true;  // the scan has said its warnings already
   std::unique_ptr<EngineSession> engine = PrepareEngine(quiet, terminal);

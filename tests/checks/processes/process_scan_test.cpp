@@ -12,6 +12,7 @@
 #include "library/library_writer.h"
 #include "tests/checks/check_fixture.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/iat_patch.h"
 
 namespace vexa::test {
 namespace {
@@ -56,7 +57,8 @@ class ProcessScanTest : public CheckTest {
 
 TEST_F(ProcessScanTest, ReportsTheSignedModuleOnceAndNothingOfAKnownProcess) {
   HelperProcess one(own_.Path() + "\\vexa-one.exe", {signedCopy_});
-  HelperProcess two(own_.Path() + "\\vexa-two.exe", {signedCopy_});
+  // The same file reached through the native prefix: still one file.
+  HelperProcess two(own_.Path() + "\\vexa-two.exe", {"\\??\\" + signedCopy_});
   // A known process: every module it has is known, the signed one too.
   const std::string knownCopy = own_.Path() + "\\signed-known.dll";
   ASSERT_TRUE(CopyFileA(SignedModulePath().c_str(), knownCopy.c_str(), TRUE));
@@ -118,6 +120,57 @@ TEST_F(ProcessScanTest, AStopEndsTheScanAtTheNextFile) {
   ASSERT_EQ(events.size(), 2u) << "the announced file is not scanned, nothing follows";
   EXPECT_EQ(events[0].kind, EventKind::ScanFile);
   EXPECT_EQ(events[1].kind, EventKind::CheckComplete);
+}
+
+// Toolhelp absent inside the engine: its lookup by name finds nothing.
+using GetProcAddressFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+GetProcAddressFn g_getProcAddress = nullptr;
+FARPROC WINAPI WithoutToolhelp(HMODULE module, LPCSTR name) {
+  if (reinterpret_cast<UINT_PTR>(name) > 0xFFFF && std::string(name) == "CreateToolhelp32Snapshot") return nullptr;
+  return g_getProcAddress(module, name);
+}
+
+TEST_F(ProcessScanTest, ThePsapiEnumerationFindsTheSignedModuleToo) {
+  IatPatch patch(VexaDll::Shared().module(), "KERNEL32.dll", "GetProcAddress",
+                 reinterpret_cast<const void*>(&WithoutToolhelp));
+  ASSERT_TRUE(patch.Active());
+  g_getProcAddress = patch.Original<GetProcAddressFn>();
+  HelperProcess helper(own_.Path() + "\\vexa-psapi.exe", {signedCopy_});
+  ASSERT_TRUE(helper.Running());
+  RunToEnd(VEXA_CHECK_PROCESSES);
+  EXPECT_EQ(Texts(sink_.Events(), EventKind::ItemFound, signedCopy_).size(), 1u);
+}
+
+// The attributes of SeDebugPrivilege in this process's token; -1 when absent.
+long DebugPrivilegeAttributes() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_ADJUST_PRIVILEGES, &raw)) return -1;
+  platform::UniqueKernelHandle token(raw);
+  LUID luid;
+  if (!LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &luid)) return -1;
+  PRIVILEGE_SET set = {1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
+  BOOL held = FALSE;
+  if (!PrivilegeCheck(token.get(), &set, &held)) return -1;
+  return held ? SE_PRIVILEGE_ENABLED : 0;
+}
+
+void EnableDebugPrivilege() {
+  HANDLE raw = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &raw));
+  platform::UniqueKernelHandle token(raw);
+  TOKEN_PRIVILEGES privileges = {1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+  ASSERT_TRUE(LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &privileges.Privileges[0].Luid));
+  ASSERT_TRUE(AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr));
+}
+
+TEST_F(ProcessScanTest, TheDebugPrivilegeIsDisabledAfterTheScan) {
+  EnableDebugPrivilege();  // as the host had it
+  ASSERT_EQ(DebugPrivilegeAttributes(), SE_PRIVILEGE_ENABLED);
+  RunToEnd(VEXA_CHECK_PROCESSES);
+  EXPECT_EQ(DebugPrivilegeAttributes(), 0);
+  EnableDebugPrivilege();
+  RunToEnd(VEXA_CHECK_CONFIGURATION);
+  EXPECT_EQ(DebugPrivilegeAttributes(), 0);
 }
 
 }  // namespace

@@ -194,5 +194,12 @@ TEST_F(ContentScanTest, GameStealerDlls) {
   EXPECT_EQ(Scan(folder_->Path() + "\\missing\\absent.dll", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)), kNotFound);
 }
 
+// The engine is a module of every host process, so the process check scans
+// its own DLL: the game names it looks for must not make it find itself.
+TEST_F(ContentScanTest, TheEngineDllItselfIsNoStealer) {
+  EXPECT_EQ(Scan(dll_->folder() + "\\vexa.dll"), kNotFound);
+  EXPECT_EQ(Scan(ProgramFolder() + "\\vexa.dll"), kNotFound);
+}
+
 }  // namespace
 }  // namespace vexa::test

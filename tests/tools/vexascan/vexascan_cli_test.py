@@ -420,6 +420,7 @@ class CrashTest(unittest.TestCase):
                 if kind != "CXX-THROW":
                     self.assertEqual(len(lines), 1, err)
                 self.assertTrue(lines[-1].startswith("vexascan: crashed ("), err)
+                self.assertTrue(lines[-1].endswith("); the scan did not finish"), err)
 
     def test_a_crashed_worker_costs_its_files_and_the_scan_goes_on(self):
         rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2",
@@ -433,7 +434,7 @@ class CrashTest(unittest.TestCase):
         for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
             self.assertTrue(any(p.endswith(f"\\a-{kind}.bin") for p in errors), kind)
         self.assertIn("the worker process scanning it ended with exit code 2", err)
-        self.assertIn("vexascan: crashed (", err)
+        self.assertIn("in a scan worker; the scan goes on without its batch", err)
 
 
 class ShrinkingFilesTest(unittest.TestCase):
