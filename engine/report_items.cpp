@@ -3,9 +3,11 @@
 #include "engine/report_items.h"
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "engine/file_item.h"
+#include "engine/ini_item.h"
 #include "engine/report_item_base.h"
 
 namespace vexa::engine {
@@ -13,6 +15,18 @@ namespace vexa::engine {
 namespace {
 
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+
+// Tells the engine's own items of one class from any other IReportItem by
+// their vtable: a host's object has no run-time type information to ask.
+class OwnVtable {
+ public:
+  void Record(const IReportItem* item) { vtable_.store(Of(item)); }
+  bool Matches(const IReportItem* item) const { return item && Of(item) == vtable_.load(); }
+
+ private:
+  static const void* Of(const IReportItem* item) { return *reinterpret_cast<const void* const*>(item); }
+  std::atomic<const void*> vtable_{nullptr};
+};
 
 class CRegistryItem final : public ReportItemBase<CRegistryItem> {
  public:
@@ -49,7 +63,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
  public:
   CFileItem(const char* filename, const char* trojanName)
       : filename_(TextOrEmpty(filename)), trojanName_(TextOrEmpty(trojanName)) {
-    vtable_.store(VtableOf(this));
+    vtable_.Record(this);
   }
 
   // The host chooses the action; every choice after the first is remembered
@@ -65,7 +79,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
 
   // The engine's own file item behind item, or null.
   static CFileItem* From(IReportItem* item) {
-    return item && VtableOf(item) == vtable_.load() ? static_cast<CFileItem*>(item) : nullptr;
+    return vtable_.Matches(item) ? static_cast<CFileItem*>(item) : nullptr;
   }
   FileItemActions Actions() const { return {action_, previousAction_}; }
   void SetActionResult(short result) { actionResult_ = result; }
@@ -74,8 +88,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
   static constexpr HRESULT kUnknownName = E_NOTIMPL;
 
  private:
-  static const void* VtableOf(const IReportItem* item) { return *reinterpret_cast<const void* const*>(item); }
-  static std::atomic<const void*> vtable_;
+  static OwnVtable vtable_;
 
   std::string filename_, trojanName_;
   short action_ = VEXA_ACTION_NOT_CHOSEN;
@@ -83,7 +96,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
   short actionResult_ = VEXA_RESULT_NO_REPAIR;
 };
 
-std::atomic<const void*> CFileItem::vtable_{nullptr};
+OwnVtable CFileItem::vtable_;
 
 const ItemProperty<CFileItem> CFileItem::kProperties[5] = {
     {"Filename", [](const CFileItem& i) { return PropertyValue::Text(i.filename_); }},
@@ -104,14 +117,24 @@ class CIniItem final : public ReportItemBase<CIniItem> {
         valueName_(TextOrEmpty(f.valueName)),
         oldValue_(TextOrEmpty(f.oldValue)),
         newValue_(TextOrEmpty(f.newValue)),
-        description_(TextOrEmpty(f.description)) {}
+        description_(TextOrEmpty(f.description)) {
+    vtable_.Record(this);
+  }
+
+  static const CIniItem* From(IReportItem* item) {
+    return vtable_.Matches(item) ? static_cast<const CIniItem*>(item) : nullptr;
+  }
+  IniItemTexts Texts() const { return {iniFileName_, secName_, valueName_, newValue_}; }
 
   static const ItemProperty<CIniItem> kProperties[7];
   static constexpr HRESULT kUnknownName = E_FAIL;
 
  private:
+  static OwnVtable vtable_;
   std::string iniFileName_, secName_, valueName_, oldValue_, newValue_, description_;
 };
+
+OwnVtable CIniItem::vtable_;
 
 const ItemProperty<CIniItem> CIniItem::kProperties[7] = {
     {"Type", [](const CIniItem&) { return PropertyValue::Integer(VEXA_ITEM_INI); }},
@@ -146,6 +169,17 @@ bool SetFileItemActionResult(IReportItem* item, short actionResult) {
   CFileItem* file = CFileItem::From(item);
   if (!file) return false;
   file->SetActionResult(actionResult);
+  return true;
+}
+
+bool ReadIniItemTexts(IReportItem* item, IniItemTexts* out) {
+  const CIniItem* ini = CIniItem::From(item);
+  if (!ini) return false;
+  try {
+    *out = ini->Texts();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

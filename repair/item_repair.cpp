@@ -4,13 +4,28 @@
 
 #include <new>
 
+#include "repair/file_repair.h"
+#include "repair/ini_repair.h"
+#include "repair/registry_repair.h"
+
 namespace vexa::repair {
 
 namespace {
 
-// The routine that repairs items of this "Type". The registry, file and
-// INI repairs are not part of the engine yet, so no type has one.
-IItemRepair* RoutineFor(long /*type*/) { return nullptr; }
+// Built with the module, shared by every CItemRepair; they keep no state.
+CRegistryRepair g_registryRepair;
+CFileRepair g_fileRepair;
+CIniRepair g_iniRepair;
+
+// The routine that repairs items of this "Type", or null.
+IItemRepair* RoutineFor(long type) {
+  switch (type) {
+    case VEXA_ITEM_REGISTRY: return &g_registryRepair;
+    case VEXA_ITEM_FILE: return &g_fileRepair;
+    case VEXA_ITEM_INI: return &g_iniRepair;
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 

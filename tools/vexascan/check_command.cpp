@@ -1,6 +1,7 @@
 // vexascan check MODE: a system check on the engine's worker thread, its
 // events printed as they arrive by the sink below.
 #include <string>
+#include <vector>
 
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
@@ -8,6 +9,7 @@
 #include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/repairer.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
@@ -62,6 +64,8 @@ class CheckPrinter final : public IScanEvents {
   long Found() const { return found_; }
   long Files() const { return files_; }
   long Locations() const { return locations_; }
+  // The findings kept for --repair, repaired once the check is over.
+  std::vector<platform::ComPtr<IReportItem>>& Kept() { return kept_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -80,6 +84,10 @@ class CheckPrinter final : public IScanEvents {
   HRESULT STDMETHODCALLTYPE OnItemFound(IReportItem* item) override {
     if (item == nullptr) return S_OK;
     ++found_;
+    if (options_.repair) {
+      item->AddRef();
+      kept_.push_back(platform::ComPtr<IReportItem>::Attach(item));
+    }
     if (options_.quiet) return S_OK;
     const ItemReport report = ReadItem(item);
     if (options_.json) {
@@ -148,6 +156,7 @@ class CheckPrinter final : public IScanEvents {
   long locations_ = 0;
   std::string location_;
   std::string file_;
+  std::vector<platform::ComPtr<IReportItem>> kept_;
 };
 
 // Waits for OnCheckComplete, dispatching this thread's messages meanwhile.
@@ -176,6 +185,8 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
 int RunCheck(const Options& options, Terminal& terminal) {
   std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
   if (!engine) return kExitError;
+  std::unique_ptr<Repairer> repairer;
+  if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
   CheckPrinter printer(options, terminal);
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
@@ -192,15 +203,18 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
+  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, terminal);
   if (!options.quiet) {
-    Summary("CHECK SUMMARY")
-        .Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
+    Summary summary("CHECK SUMMARY");
+    summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
         .Count("locations", "Locations checked", printer.Locations())
         .Count("files", "Files scanned", printer.Files())
-        .Count("found", "Found", printer.Found())
-        .Print(terminal, options.json, stopped, clock.Seconds());
+        .Count("found", "Found", printer.Found());
+    if (repairer) repairer->AddSummaryRows(summary);
+    summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
+  if (repairer && repairer->Failed() > 0) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // Which commands take an option: a mistyped command line is reported rather
 // than half-obeyed.
-enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4, kWorker = 8 };
+enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4, kWorker = 8, kUndo = 16 };
 
 struct OptionSpec {
   const char* long_name;
@@ -23,11 +23,14 @@ constexpr OptionSpec kOptions[] = {
     {"infected", 'i', false, kScan},
     {"lib", 0, true, kScan | kCheck | kInfo | kWorker},
     {"profile", 0, true, kScan | kCheck | kWorker},
-    {"json", 0, false, kScan | kCheck | kInfo},
+    {"json", 0, false, kScan | kCheck | kInfo | kUndo},
     {"quiet", 'q', false, kScan | kCheck},
     {"jobs", 'j', true, kScan},
     {"show-as", 0, true, kScan | kCheck | kInfo},
     {"lang", 0, true, kScan | kCheck | kInfo},
+    {"repair", 0, false, kCheck},
+    {"action", 0, true, kScan | kCheck},
+    {"journal", 0, true, kScan | kCheck | kUndo},
 };
 
 constexpr int kMaxJobs = 64;
@@ -38,6 +41,7 @@ unsigned MaskOf(Command c) {
     case Command::Check: return kCheck;
     case Command::Info: return kInfo;
     case Command::Worker: return kWorker;
+    case Command::Undo: return kUndo;
     default: return 0;
   }
 }
@@ -47,6 +51,7 @@ const char* NameOf(Command c) {
     case Command::Scan: return "scan";
     case Command::Check: return "check";
     case Command::Worker: return "worker";
+    case Command::Undo: return "undo";
     default: return "info";
   }
 }
@@ -98,6 +103,15 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
     if (value == "full") o.profile = ProfileChoice::Full;
     else if (value == "flagged") o.profile = ProfileChoice::Flagged;
     else return "--profile takes 'full' or 'flagged', not '" + value + "'";
+  } else if (name == "repair") {
+    o.repair = true;
+  } else if (name == "action") {
+    if (value == "delete") o.action = FileAction::Delete;
+    else if (value == "rename") o.action = FileAction::Rename;
+    else return "--action takes 'delete' or 'rename', not '" + value + "'";
+  } else if (name == "journal") {
+    if (value.empty()) return "--journal needs a file name";
+    o.journal = value;
   }
   return {};
 }
@@ -133,6 +147,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   else if (command == "check") o.command = Command::Check;
   else if (command == "info") o.command = Command::Info;
   else if (command == "worker") o.command = Command::Worker;
+  else if (command == "undo") o.command = Command::Undo;
   else {
     r.error = "unknown command '" + command + "'";
     return r;
@@ -195,14 +210,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     case Command::Scan:
       if (operands.empty()) r.error = "scan needs at least one file or folder";
       o.paths = std::move(operands);
+      o.repair = o.action != FileAction::None;
       break;
     case Command::Check:
       if (operands.size() != 1 || !ParseMode(operands[0], o.mode))
         r.error = "check needs one MODE from 1 to 4";
+      else if (o.action != FileAction::None && !o.repair)
+        r.error = "check --action needs --repair";
+      else if (o.repair && o.action == FileAction::None)
+        o.action = FileAction::Rename;
       o.shown_paths.clear();
       break;
     case Command::Worker:
       if (!operands.empty()) r.error = "worker takes no operands";
+      break;
+    case Command::Undo:
+      if (!operands.empty()) r.error = "undo takes no operands";
       break;
     default:
       if (!operands.empty()) r.error = "info takes no operands";
@@ -220,6 +243,7 @@ const char* UsageText() {
          "      (mode 2 also writes the system's REG and HLP open commands back\n"
          "      on the spot when they were changed; it reports nothing for them)\n"
          "  vexascan info [--lib FILE] [--json]   show the signature library\n"
+         "  vexascan undo [--journal FILE] [--json]   put back what repairs changed\n"
          "  vexascan --version | -h | --help\n"
          "\n"
          "Options:\n"
@@ -235,9 +259,19 @@ const char* UsageText() {
          "      --show-as NAME     show the path after it (an operand or a --lib\n"
          "                         file) as NAME, and what is under it as NAME/...\n"
          "      --lang LOCALE      language of system texts, e.g. en_US or zh_CN\n"
+         "      --action delete|rename   scan: delete each file found, or rename\n"
+         "                         it to NAME.malicious; check: what --repair does\n"
+         "                         with files (rename unless told)\n"
+         "      --repair           check: repair every finding\n"
+         "      --journal FILE     the repair journal (default:\n"
+         "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
          "\n"
-         "Exit code: 0 nothing found, 1 something found, 2 an error (even when\n"
-         "something was found too), 130 stopped by Ctrl+C before the end.\n";
+         "Nothing is changed unless --action or --repair asks for it; what a\n"
+         "repair is about to change is written to the journal first.\n"
+         "\n"
+         "Exit code: 0 nothing found, 1 something found, 2 an error or a failed\n"
+         "repair (even when something was found too), 130 stopped by Ctrl+C\n"
+         "before the end.\n";
 }
 
 }  // namespace vexa::vexascan

@@ -11,8 +11,10 @@
 namespace vexa::vexascan {
 
 // Worker: a scan worker process that a parallel scan starts (not for users).
-enum class Command { Help, Version, Scan, Check, Info, Worker };
+enum class Command { Help, Version, Scan, Check, Info, Worker, Undo };
 enum class ProfileChoice { Default, Full, Flagged };
+// What a repair does with a file that was found.
+enum class FileAction { None, Delete, Rename };
 
 struct Options {
   Command command = Command::Help;
@@ -31,6 +33,9 @@ struct Options {
   std::vector<std::string> shown_paths;
   std::vector<std::string> shown_libraries;
   std::string language;  // --lang: a locale name such as en_US.UTF-8; empty = the system's
+  bool repair = false;             // check --repair (scan: set by --action)
+  FileAction action = FileAction::None;  // --action; a check's repair renames by default
+  std::string journal;             // --journal; empty: the default place
 };
 
 struct ParsedCommandLine {

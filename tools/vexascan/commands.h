@@ -1,4 +1,4 @@
-// The three commands; each returns the program's exit code.
+// The commands; each returns the program's exit code.
 #ifndef VEXA_TOOLS_VEXASCAN_COMMANDS_H
 #define VEXA_TOOLS_VEXASCAN_COMMANDS_H
 
@@ -17,6 +17,7 @@ constexpr int kExitInterrupted = 130;
 int RunScan(const Options& options, Terminal& terminal);
 int RunCheck(const Options& options, Terminal& terminal);
 int RunInfo(const Options& options, Terminal& terminal);
+int RunUndo(const Options& options, Terminal& terminal);
 int RunWorker(const Options& options, Terminal& terminal);
 
 }  // namespace vexa::vexascan

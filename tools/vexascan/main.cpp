@@ -42,6 +42,8 @@ int wmain(int argc, wchar_t** argv) {
       return RunCheck(options, terminal);
     case Command::Info:
       return RunInfo(options, terminal);
+    case Command::Undo:
+      return RunUndo(options, terminal);
     case Command::Worker:
       return RunWorker(options, terminal);
   }

@@ -16,6 +16,7 @@
 #include "tools/vexascan/scan_lanes.h"
 #include "tools/vexascan/scan_pipeline.h"
 #include "tools/vexascan/shown_path.h"
+#include "tools/vexascan/repairer.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
@@ -43,7 +44,10 @@ std::string ScanFailureText(HRESULT hr) {
 // examined it) or as an error (it could not be examined).
 class ResultPrinter {
  public:
-  ResultPrinter(const Options& options, Terminal& terminal) : options_(options), terminal_(terminal) {}
+  // repairer: null unless --action asks for repairs; it looks at a found
+  // file again with this process's engine.
+  ResultPrinter(const Options& options, Terminal& terminal, IFileScan* engine, Repairer* repairer)
+      : options_(options), terminal_(terminal), engine_(engine), repairer_(repairer) {}
 
   void Print(const ScanEntry& entry) {
     if (!entry.NeedsScan()) {
@@ -55,6 +59,7 @@ class ResultPrinter {
       ++files_;
       ++found_;
       Finding(entry);
+      if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path);
     } else {
       ++files_;
       if (!options_.quiet && !options_.infected_only && !options_.json)
@@ -66,16 +71,15 @@ class ResultPrinter {
   void PrintSummary(bool stopped, double seconds) {
     terminal_.ClearProgress();
     if (options_.quiet) return;
-    Summary("SCAN SUMMARY")
-        .Count("files", "Files scanned", files_)
-        .Count("found", "Found", found_)
-        .Count("errors", "Errors", errors_)
-        .Print(terminal_, options_.json, stopped, seconds);
+    Summary summary("SCAN SUMMARY");
+    summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
+    if (repairer_) repairer_->AddSummaryRows(summary);
+    summary.Print(terminal_, options_.json, stopped, seconds);
   }
 
   int ExitCode(bool stopped) const {
     if (stopped) return kExitInterrupted;
-    if (errors_ > 0) return kExitError;
+    if (errors_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
@@ -102,6 +106,8 @@ class ResultPrinter {
 
   const Options& options_;
   Terminal& terminal_;
+  IFileScan* engine_;
+  Repairer* repairer_;
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
@@ -324,7 +330,9 @@ constexpr std::uint64_t kBatchesBeforeWorkers = 2;
 int RunScan(const Options& options, Terminal& terminal) {
   std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
   if (!engine) return kExitError;
-  ResultPrinter printer(options, terminal);
+  std::unique_ptr<Repairer> repairer;
+  if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
+  ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
                         [&](const ScanEntry& e) { printer.Print(e); });

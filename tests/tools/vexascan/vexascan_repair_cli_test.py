@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""vexascan's repairs and undo end to end under Wine: scan --action,
+check --repair and undo, on files, a held file and a hijacked association
+of the throwaway prefix (through scripts/wine-exec). Fixture files live
+under /tmp, which Wine sees on Z:; each test has a journal of its own."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from vexascan_cli_test import EICAR, json_lines, wine_path, write
+
+ARGS = None
+EXE_COMMAND_KEY = r"HKEY_CLASSES_ROOT\exefile\shell\open\command"
+
+
+def run(program, *args, timeout=120, encoding="utf-8"):
+    r = subprocess.run([ARGS.wine_exec, program, *args], capture_output=True, timeout=timeout)
+    return r.returncode, r.stdout.decode(encoding), r.stderr.decode(encoding)
+
+
+def reg(*args):
+    """reg.exe, which writes in the console's code page (936 here)."""
+    return run("reg", *args, encoding="gbk")
+
+
+def vexascan(*args):
+    return run(ARGS.vexascan, *args)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def default_value(key):
+    """The key's default value as reg.exe shows it, or None."""
+    rc, out, _ = reg("query", key, "/ve")
+    if rc != 0:
+        return None
+    for line in out.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            return parts[2]
+    return None
+
+
+def set_default_value(key, text):
+    rc, out, err = reg("add", key, "/ve", "/d", text, "/f")
+    assert rc == 0, out + err
+
+
+class RepairTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        write(f"{self.root}/files/eicar.com", EICAR)
+        write(f"{self.root}/files/clean.txt", b"hello\n")
+        write(f"{self.root}/files/sub/clean.bin", bytes(range(256)))
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def files(self):
+        return sorted(os.path.relpath(os.path.join(d, f), f"{self.root}/files")
+                      for d, _, names in os.walk(f"{self.root}/files") for f in names)
+
+    def test_rename_quarantines_the_finding_a_rescan_skips_it_and_undo_brings_it_back(self):
+        folder = wine_path(f"{self.root}/files")
+        rc, out, err = vexascan("scan", "-r", "--action", "rename", "--journal", self.journal, folder)
+        self.assertEqual(rc, 1, out + err)
+        eicar = folder + "\\eicar.com"
+        self.assertIn(f"REPAIRED {eicar}: renamed to {eicar}.malicious", out)
+        self.assertIn("Repaired: 1", out)
+        self.assertEqual(self.files(), ["clean.txt", "eicar.com.malicious", "sub/clean.bin"])
+        self.assertEqual(read(f"{self.root}/files/clean.txt"), b"hello\n")
+        self.assertEqual(read(f"{self.root}/files/eicar.com.malicious"), EICAR)
+
+        rc, out, err = vexascan("scan", "-r", "--json", folder)
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(json_lines(out)[-1]["found"], 0)
+
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn(f"UNDONE {eicar}: renamed back from {eicar}.malicious", out)
+        self.assertEqual(self.files(), ["clean.txt", "eicar.com", "sub/clean.bin"])
+        self.assertEqual(read(f"{self.root}/files/eicar.com"), EICAR)
+        self.assertFalse(os.path.exists(f"{self.root}/journal.txt"), "nothing is left to undo")
+
+    def test_nothing_changes_unless_asked(self):
+        rc, out, err = vexascan("scan", "--journal", self.journal, wine_path(f"{self.root}/files"))
+        self.assertEqual(rc, 1, out + err)
+        self.assertNotIn("REPAIRED", out)
+        self.assertIn("eicar.com", self.files())
+        self.assertFalse(os.path.exists(f"{self.root}/journal.txt"))
+
+    def test_delete_in_json_and_undo_says_it_cannot(self):
+        folder = wine_path(f"{self.root}/files")
+        rc, out, err = vexascan("scan", "--json", "--action", "delete", "--journal", self.journal, folder)
+        self.assertEqual(rc, 1, out + err)
+        repairs = [o for o in json_lines(out) if o["event"] == "repair"]
+        self.assertEqual(repairs, [{"event": "repair", "kind": "file", "target": folder + "\\eicar.com",
+                                    "result": "done", "text": "deleted"}])
+        self.assertEqual(json_lines(out)[-1]["repaired"], 1)
+        self.assertNotIn("eicar.com", self.files())
+        rc, out, err = vexascan("undo", "--json", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        undo = [o for o in json_lines(out) if o["event"] == "undo"]
+        self.assertEqual([o["result"] for o in undo], ["cannot"])
+        self.assertIn("deleted", undo[0]["text"])
+
+    def test_file_in_use_is_scheduled_for_the_next_restart(self):
+        path = f"{self.root}/files/eicar.com"
+        holder = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, wine_path(path), f"vexascan-hold-{os.getpid()}"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal, wine_path(path))
+            self.assertEqual(rc, 1, out + err)
+            self.assertIn(f"SCHEDULED {wine_path(path)}: to be renamed to {wine_path(path)}.malicious at the next "
+                          "restart (the file is in use)", out)
+            self.assertIn("Repairs at the next restart: 1", out)
+            rc, out, err = vexascan("undo", "--journal", self.journal)
+            self.assertIn("to be renamed at the next restart", out)
+            self.assertIn("Repairs kept in the journal: 1", out)
+        finally:
+            holder.kill()
+            holder.wait()
+            holder.stdout.close()
+            # The restart this schedule waits for never comes in this prefix.
+            reg("delete", r"HKLM\System\CurrentControlSet\Control\Session Manager",
+                "/v", "PendingFileRenameOperations", "/f")
+
+    def test_failed_repair_is_an_error_with_its_reason(self):
+        journal = wine_path(f"{self.root}/no such folder/journal.txt")
+        rc, out, err = vexascan("scan", "--action", "rename", "--journal", journal, wine_path(f"{self.root}/files"))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("REPAIR FAILED", err)
+        self.assertIn("cannot open the repair journal", err)
+        self.assertIn("eicar.com", self.files(), "nothing is changed without its journal entry")
+
+
+class CheckRepairTest(unittest.TestCase):
+    """Mode 2 reports a hijacked EXE association; --repair restores the
+    system's command and undo puts the hijack back as it was."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        self.original = default_value(EXE_COMMAND_KEY)
+
+    def tearDown(self):
+        if self.original is not None:
+            set_default_value(EXE_COMMAND_KEY, self.original)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_check_repair_and_undo(self):
+        hijack = r'C:\evil.exe "%1" %*'
+        set_default_value(EXE_COMMAND_KEY, hijack)
+        rc, out, err = vexascan("check", "2", "--json", "--repair", "--journal", self.journal)
+        repairs = [o for o in json_lines(out) if o["event"] == "repair"]
+        exe = [o for o in repairs if o["target"] == EXE_COMMAND_KEY]
+        self.assertEqual(len(exe), 1, out + err)
+        self.assertEqual(exe[0]["result"], "done")
+        self.assertEqual(default_value(EXE_COMMAND_KEY), '"%1" %*')
+        self.assertEqual(rc, 2 if any(o["result"] == "failed" for o in repairs) else 1, out + err)
+
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(default_value(EXE_COMMAND_KEY), hijack)
+
+    def test_infected_run_entry_and_its_file_are_repaired_and_undone(self):
+        run_key = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
+        target = f"{self.root}/startup/evil.exe"
+        write(target, EICAR)
+        rc, out, err = reg("add", run_key, "/v", "vexa-repair-test", "/d", wine_path(target), "/f")
+        self.assertEqual(rc, 0, out + err)
+        backup_before = reg("query", run_key + r"\kestoTRQua")[0] == 0
+        try:
+            rc, out, err = vexascan("check", "2", "--json", "--repair", "--journal", self.journal)
+            # The engine's items carry upper-cased paths.
+            results = {o["target"].upper(): o["result"] for o in json_lines(out) if o["event"] == "repair"}
+            self.assertEqual(results.get((run_key + r" [vexa-repair-test]").upper()), "done", out + err)
+            self.assertEqual(results.get(wine_path(target).upper()), "done", out + err)
+            self.assertNotEqual(reg("query", run_key, "/v", "vexa-repair-test")[0], 0)
+            self.assertEqual(reg("query", run_key + r"\kestoTRQua", "/v", "vexa-repair-test")[0], 0)
+            self.assertEqual([n.lower() for n in os.listdir(f"{self.root}/startup")], ["evil.exe.malicious"])
+
+            rc, out, err = vexascan("undo", "--journal", self.journal)
+            self.assertEqual(rc, 0, out + err)
+            rc, out, _ = reg("query", run_key, "/v", "vexa-repair-test")
+            self.assertEqual(rc, 0)
+            self.assertIn(wine_path(target), out)
+            self.assertEqual(reg("query", run_key + r"\kestoTRQua")[0] == 0, backup_before)
+            self.assertEqual(os.listdir(f"{self.root}/startup"), ["evil.exe"], "its own name back, case and all")
+            self.assertEqual(read(target), EICAR)
+        finally:
+            reg("delete", run_key, "/v", "vexa-repair-test", "/f")
+
+    def test_check_action_needs_repair(self):
+        rc, out, err = vexascan("check", "2", "--action", "delete")
+        self.assertEqual(rc, 2)
+        self.assertIn("--repair", err)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vexascan", required=True)
+    parser.add_argument("--hold-file", required=True)
+    parser.add_argument("--wine-exec", required=True)
+    ARGS, rest = parser.parse_known_args()
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], **quiet)  # the throwaway prefix's script ends it
+    subprocess.run([ARGS.wine_exec, ARGS.vexascan, "--version"], **quiet, check=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

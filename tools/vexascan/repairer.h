@@ -1,0 +1,66 @@
+// Repairs on the user's request: for each item the old state goes to the
+// repair journal first, then the engine's CItemRepair acts, then one line
+// (or JSON object) says what was done, what waits for the next restart and
+// what failed and why. Repair() may be called from any thread; calls are
+// taken one at a time.
+#ifndef VEXA_TOOLS_VEXASCAN_REPAIRER_H
+#define VEXA_TOOLS_VEXASCAN_REPAIRER_H
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/critical_section.h"
+#include "tools/vexascan/command_line.h"
+#include "tools/vexascan/repair_journal.h"
+#include "tools/vexascan/summary.h"
+#include "tools/vexascan/terminal.h"
+#include "vexa.h"
+
+namespace vexa::vexascan {
+
+struct RepairPlan;
+
+class Repairer {
+ public:
+  // The repair object of the vexa.dll this process loaded; null (with an
+  // error printed) when it gives none.
+  static std::unique_ptr<Repairer> Create(const Options& options, Terminal& terminal);
+
+  // A found item: a file gets the action of --action.
+  void Repair(IReportItem* item);
+  // A file a scan found (path in the ANSI code page, as ScanFile took it):
+  // this process's engine looks at it again for the item the repair needs,
+  // so a file that changed since is not acted on by an old verdict.
+  void RepairFoundFile(IFileScan* engine, const std::string& path);
+
+  void AddSummaryRows(Summary& summary) const;
+  long Failed() const { return failed_; }
+
+ private:
+  Repairer(platform::ComPtr<IItemRepair> repair, const Options& options, Terminal& terminal)
+      : repair_(std::move(repair)), options_(options), terminal_(terminal), journal_(options.journal) {}
+  bool PlanRepair(IReportItem* item, RepairPlan* plan);
+  void Report(const RepairPlan& plan, const char* result, const std::string& text);
+
+  platform::ComPtr<IItemRepair> repair_;
+  const Options& options_;
+  Terminal& terminal_;
+  RepairJournal journal_;
+  platform::CriticalSection lock_;
+  long done_ = 0;
+  long scheduled_ = 0;
+  long failed_ = 0;
+};
+
+// A check's findings, repaired after the check has ended so that no repair
+// changes what the check is still reading. A stopped check repairs nothing.
+void RepairFindings(std::vector<platform::ComPtr<IReportItem>>& findings, bool stopped, Repairer& repairer,
+                    Terminal& terminal);
+
+}  // namespace vexa::vexascan
+
+#endif
