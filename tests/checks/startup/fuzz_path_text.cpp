@@ -1,0 +1,31 @@
+// Startup entries are outside text: every path rule over any bytes stays in
+// bounds, and the parts it gives put the text back together.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checks/startup/path_text.h"
+#include "checks/startup/running_program_match.h"
+
+using namespace vexa;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const text::CodePage cp = text::CodePage::Gbk();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view name = checks::FileNamePart(text, cp);
+  const std::string_view folder = checks::FolderPart(text, cp);
+  if (std::string(folder) + std::string(name) != text) std::abort();
+  if (checks::HasNoFolder(text, cp) != folder.empty()) std::abort();
+  for (const std::string_view marker : {std::string_view(" "), std::string_view(","), std::string_view(".EXE")}) {
+    const std::string_view before = checks::TextBefore(text, marker, cp);
+    const std::string_view after = checks::TextAfter(text, marker, cp);
+    if (before.size() != text.size() && std::string(before) + std::string(marker) + std::string(after) != text)
+      std::abort();
+  }
+  checks::InWindowsOrSystemFolder(text, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", cp);
+  checks::MatchRunningPrograms({name, checks::ProgramBaseName(name, cp)}, {text, folder}, cp,
+                               [](std::size_t, std::size_t) {});
+  return 0;
+}
