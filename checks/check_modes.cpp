@@ -1,6 +1,7 @@
 // The mode table: which steps each check mode runs, in order.
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
+#include "checks/heuristics/heuristics.h"
 
 namespace vexa::checks {
 
@@ -25,9 +26,11 @@ constexpr CheckProgram kSystemConfiguration =
 constexpr CheckStep kCookieFolderSteps[] = {WalkCookieFolder};
 constexpr CheckProgram kCookieFolder = Program(VEXA_CHECK_COOKIES, StepPacing::Straight, kCookieFolderSteps);
 
-// The four drive and file-system heuristics go in front of the two walks
-// when they arrive; they are not stop-tested.
-constexpr CheckStep kFileSystemSteps[] = {WalkSystemFolder, WalkWindowsFolder};
+// The four drive and file-system heuristics, then the two walks; no stop
+// test between steps: a stop is noticed by the walks.
+constexpr CheckStep kFileSystemSteps[] = {
+    heuristics::CheckRootSameNameFiles, heuristics::CheckDeceptiveExtensions, heuristics::CheckAutorunInf,
+    heuristics::CheckDebuggerHijack,    WalkSystemFolder,                     WalkWindowsFolder};
 constexpr CheckProgram kFileSystemHeuristics =
     Program(VEXA_CHECK_FILE_SYSTEM, StepPacing::Straight, kFileSystemSteps);
 
