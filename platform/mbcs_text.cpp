@@ -58,4 +58,33 @@ std::size_t FindSubtext(std::string_view s, std::string_view needle, const CodeP
   return std::string_view::npos;
 }
 
+namespace {
+
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Compares a's first characters with b until a position of a at or past
+// b.size(); returns that position, or npos at the first difference.
+std::size_t MatchIgnoringCase(std::string_view a, std::string_view b, const CodePage& cp) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size()) {
+    const std::size_t len = cp.CharLength(a, i);
+    if (len != cp.CharLength(b, i)) return std::string_view::npos;
+    if (len == 1 ? LowerLetter(a[i]) != LowerLetter(b[i]) : a.compare(i, 2, b, i, 2) != 0) {
+      return std::string_view::npos;
+    }
+    i += len;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b, const CodePage& cp) {
+  return a.size() == b.size() && MatchIgnoringCase(a, b, cp) == a.size();
+}
+
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix, const CodePage& cp) {
+  return s.size() >= prefix.size() && MatchIgnoringCase(s, prefix, cp) == prefix.size();
+}
+
 }  // namespace vexa::text

@@ -50,6 +50,13 @@ inline bool ContainsText(std::string_view s, std::string_view needle, const Code
   return FindSubtext(s, needle, cp) != std::string_view::npos;
 }
 
+// Equal but for the case of single-byte letters; double-byte characters must
+// be the same bytes, so a trail byte never meets a letter of the other text.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b, const CodePage& cp);
+// s begins, in the same sense, with prefix, and a character of s ends where
+// prefix ends.
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix, const CodePage& cp);
+
 }  // namespace vexa::text
 
 #endif

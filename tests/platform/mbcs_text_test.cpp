@@ -33,5 +33,17 @@ TEST(MbcsTextTest, TextSearchMatchesOnlyAtCharacterBoundaries) {
   EXPECT_FALSE(ContainsText("ab", "abc", kGbk));
 }
 
+TEST(MbcsTextTest, CaseInsensitiveComparisonsFoldOnlySingleByteLetters) {
+  EXPECT_TRUE(EqualsIgnoringCase("C:\\Windows\xC4\x41", "c:\\WINDOWS\xC4\x41", kGbk));
+  EXPECT_FALSE(EqualsIgnoringCase("\xC4\x41", "\xC4\x61", kGbk));  // trail bytes are no letters
+  EXPECT_FALSE(EqualsIgnoringCase("ab", "abc", kGbk));
+  EXPECT_TRUE(EqualsIgnoringCase("\xC4\x41", "\xC4\x61", CodePage::SingleByte()));
+  EXPECT_TRUE(StartsWithIgnoringCase("C:\\WINDOWS\\SYSTEM32\\X.DLL", "c:\\windows\\system32\\", kGbk));
+  EXPECT_TRUE(StartsWithIgnoringCase("abc", "", kGbk));
+  EXPECT_FALSE(StartsWithIgnoringCase("ab", "abc", kGbk));
+  // The prefix would end inside a double-byte character of s.
+  EXPECT_FALSE(StartsWithIgnoringCase("C:\\\xD5\x5C", "C:\\\xD5", kGbk));
+}
+
 }  // namespace
 }  // namespace vexa::text

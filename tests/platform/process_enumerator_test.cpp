@@ -1,0 +1,246 @@
+// Process and module enumeration over live helper processes: the records of
+// each process, the known-program marks by name and folder, the PSAPI
+// backend with Toolhelp made absent, a process that refuses to be opened,
+// and the debug privilege around an enumeration.
+#include "platform/process_enumerator.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/psapi_enumerator.h"
+#include "platform/toolhelp_enumerator.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/iat_patch.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa::platform {
+namespace {
+
+std::string Lower(std::string s) {
+  CharLowerBuffA(&s[0], static_cast<DWORD>(s.size()));
+  return s;
+}
+
+std::string Folder(UINT (WINAPI* query)(LPSTR, UINT)) {
+  char buffer[MAX_PATH] = {};
+  query(buffer, MAX_PATH);
+  return buffer;
+}
+
+struct Seen {
+  ModuleRecord record;
+  bool readable;  // the module's first bytes ("MZ") read through the record's handle during the callback
+};
+
+bool ReadsImageStart(const ModuleRecord& record) {
+  char start[2] = {};
+  SIZE_T read = 0;
+  return record.process && ReadProcessMemory(record.process, reinterpret_cast<const void*>(record.base), start,
+                                             sizeof start, &read) &&
+         start[0] == 'M' && start[1] == 'Z';
+}
+
+class Recorder final : public IModuleCallback {
+ public:
+  bool OnModule(const ModuleRecord& record) override {
+    seen.push_back({record, ReadsImageStart(record)});
+    return true;
+  }
+  // The records of the process whose main executable is path, in walk order.
+  std::vector<ModuleRecord> ProcessOf(const std::string& path) const {
+    std::vector<ModuleRecord> records;
+    bool inside = false;
+    for (const Seen& s : seen) {
+      if (s.record.index == 0) inside = Lower(s.record.path) == Lower(path);
+      if (inside) records.push_back(s.record);
+    }
+    return records;
+  }
+  std::vector<Seen> seen;
+};
+
+std::vector<Seen> Enumerate(Recorder& recorder) {
+  ProcessEnumeratorOwner enumerator = CreateProcessEnumerator();
+  EXPECT_TRUE(enumerator);
+  if (!enumerator) return {};
+  enumerator->SetCallback(&recorder);
+  EXPECT_TRUE(enumerator->WalkProcesses());
+  return recorder.seen;
+}
+
+// The indices run 0, 1, 2, ... and every module takes its process's mark.
+::testing::AssertionResult WellFormed(const std::vector<ModuleRecord>& records, bool known) {
+  if (records.empty()) return ::testing::AssertionFailure() << "no records";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ModuleRecord& r = records[i];
+    if (r.index != static_cast<LONG>(i)) return ::testing::AssertionFailure() << r.path << " has index " << r.index;
+    if (!r.processKnown != !known) return ::testing::AssertionFailure() << r.path << " process known " << r.processKnown;
+    if (known && !r.moduleKnown) return ::testing::AssertionFailure() << r.path << " not known in a known process";
+  }
+  if (!records[0].moduleKnown != !known) return ::testing::AssertionFailure() << "main executable mark";
+  return ::testing::AssertionSuccess();
+}
+
+const ModuleRecord* ModuleNamed(const std::vector<ModuleRecord>& records, const std::string& fileName) {
+  for (const ModuleRecord& r : records) {
+    if (r.index > 0 && Lower(r.fileName) == Lower(fileName)) return &r;
+  }
+  return nullptr;
+}
+
+class ProcessEnumeratorTest : public ::testing::Test {
+ protected:
+  test::TempFolder own_;
+  const std::string system_ = Folder(GetSystemDirectoryA);
+  const std::string windows_ = Folder(GetWindowsDirectoryA);
+};
+
+TEST_F(ProcessEnumeratorTest, LiveProcessesAreKnownByNameAndFolder) {
+  test::HelperProcess inSystem(system_ + "\\ismserv.exe");
+  test::HelperProcess elsewhere(own_.Path() + "\\ismserv.exe");  // a system name in another folder
+  test::HelperProcess byName(own_.Folder("shell") + "\\explorer.exe");
+  test::HelperProcess inWindows(windows_ + "\\vexa-unlisted.exe");
+  ASSERT_TRUE(inSystem.Running() && elsewhere.Running() && byName.Running() && inWindows.Running());
+
+  Recorder recorder;
+  const std::vector<Seen> seen = Enumerate(recorder);
+  struct Case {
+    const test::HelperProcess& helper;
+    bool known;
+  } cases[] = {{inSystem, true}, {elsewhere, false}, {byName, true}, {inWindows, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helper.Path());
+    const std::vector<ModuleRecord> records = recorder.ProcessOf(c.helper.Path());
+    ASSERT_TRUE(WellFormed(records, c.known));
+    EXPECT_EQ(records[0].processId, c.helper.Id());
+    EXPECT_EQ(records[0].parentProcessId, GetCurrentProcessId());
+    EXPECT_EQ(Lower(records[0].fileName), Lower(c.helper.Path().substr(c.helper.Path().rfind('\\') + 1)));
+    // A system module of an unknown process is known by the table.
+    const ModuleRecord* kernel = ModuleNamed(records, "kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_TRUE(kernel->moduleKnown);
+    EXPECT_NE(kernel->base, 0u);
+    EXPECT_NE(kernel->size, 0u);
+  }
+  for (const Seen& s : seen) EXPECT_TRUE(s.readable) << s.record.path;
+}
+
+TEST_F(ProcessEnumeratorTest, UnknownModulesOfAnUnknownProcessStayUnknown) {
+  // A module from a folder of its own.
+  const std::string module = own_.Path() + "\\extra.dll";
+  ASSERT_TRUE(CopyFileA(test::SignedModulePath().c_str(), module.c_str(), TRUE));
+  test::HelperProcess helper(own_.Path() + "\\vexa-loader.exe", {module});
+  ASSERT_TRUE(helper.Running());
+  Recorder recorder;
+  Enumerate(recorder);
+  const std::vector<ModuleRecord> records = recorder.ProcessOf(helper.Path());
+  ASSERT_TRUE(WellFormed(records, false));
+  const ModuleRecord* extra = ModuleNamed(records, "extra.dll");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_FALSE(extra->moduleKnown);
+  EXPECT_EQ(Lower(extra->path), Lower(module));
+}
+
+// The replaced functions, called through (the patched slot belongs to this
+// program, whose own calls would come back here).
+using GetProcAddressFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+using OpenProcessFn = HANDLE(WINAPI*)(DWORD, BOOL, DWORD);
+GetProcAddressFn g_getProcAddress = nullptr;
+OpenProcessFn g_openProcess = nullptr;
+
+// Toolhelp absent: the enumerator asks KERNEL32 for it by name and gets nothing.
+FARPROC WINAPI WithoutToolhelp(HMODULE module, LPCSTR name) {
+  if (reinterpret_cast<UINT_PTR>(name) > 0xFFFF && std::string(name) == "CreateToolhelp32Snapshot") return nullptr;
+  return g_getProcAddress(module, name);
+}
+
+TEST_F(ProcessEnumeratorTest, PsapiServesWhenToolhelpIsAbsent) {
+  test::HelperProcess helper(own_.Path() + "\\vexa-psapi.exe");
+  ASSERT_TRUE(helper.Running());
+  test::IatPatch patch(GetModuleHandleA(nullptr), "KERNEL32.dll", "GetProcAddress",
+                       reinterpret_cast<const void*>(&WithoutToolhelp));
+  ASSERT_TRUE(patch.Active());
+  g_getProcAddress = patch.Original<GetProcAddressFn>();
+  {
+    ProcessEnumeratorOwner enumerator = CreateProcessEnumerator();
+    ASSERT_TRUE(enumerator);
+    EXPECT_NE(dynamic_cast<CPsapiEnumerator*>(enumerator.get()), nullptr);
+    // Loaded from the system folder, by its full path.
+    char psapi[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(GetModuleHandleA("psapi.dll"), psapi, MAX_PATH), 0u);
+    EXPECT_EQ(Lower(psapi), Lower(system_ + "\\psapi.dll"));
+  }
+  Recorder recorder;
+  const std::vector<Seen> seen = Enumerate(recorder);
+  const std::vector<ModuleRecord> records = recorder.ProcessOf(helper.Path());
+  ASSERT_TRUE(WellFormed(records, false));
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.record.processId, 0u);
+    EXPECT_EQ(s.record.parentProcessId, 0u);
+  }
+  EXPECT_NE(ModuleNamed(records, "kernel32.dll"), nullptr);
+  for (const Seen& s : seen) EXPECT_TRUE(s.readable) << s.record.path;
+}
+
+DWORD g_refusedId = 0;
+HANDLE WINAPI RefusingOne(DWORD access, BOOL inherit, DWORD id) {
+  if (id == g_refusedId) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return g_openProcess(access, inherit, id);
+}
+
+TEST_F(ProcessEnumeratorTest, AProcessThatRefusesTheOpenYieldsNothing) {
+  test::HelperProcess refusing(own_.Path() + "\\vexa-refusing.exe");
+  test::HelperProcess open(own_.Path() + "\\vexa-open.exe");
+  ASSERT_TRUE(refusing.Running() && open.Running());
+  g_refusedId = refusing.Id();
+  test::IatPatch patch(GetModuleHandleA(nullptr), "KERNEL32.dll", "OpenProcess",
+                       reinterpret_cast<const void*>(&RefusingOne));
+  ASSERT_TRUE(patch.Active());
+  g_openProcess = patch.Original<OpenProcessFn>();
+  Recorder recorder;
+  const std::vector<Seen> seen = Enumerate(recorder);
+  for (const Seen& s : seen) EXPECT_NE(s.record.processId, refusing.Id());
+  EXPECT_TRUE(WellFormed(recorder.ProcessOf(open.Path()), false));
+}
+
+// The attributes of SeDebugPrivilege in the process token; -1 when absent.
+long DebugPrivilegeAttributes() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return -1;
+  UniqueKernelHandle token(raw);
+  LUID luid;
+  if (!LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &luid)) return -1;
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenPrivileges, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenPrivileges, buffer.data(), size, &size)) return -1;
+  const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+  for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+    const LUID& l = privileges->Privileges[i].Luid;
+    if (l.LowPart == luid.LowPart && l.HighPart == luid.HighPart) return privileges->Privileges[i].Attributes;
+  }
+  return -1;
+}
+
+TEST_F(ProcessEnumeratorTest, DebugPrivilegeIsHeldDuringAnEnumerationAndDisabledAfter) {
+  ASSERT_EQ(PlatformId(), static_cast<DWORD>(kPlatformNt));
+  ASSERT_GE(DebugPrivilegeAttributes(), 0) << "the token holds no SeDebugPrivilege";
+  ASSERT_TRUE(SetDebugPrivilege(true));  // as a host might have done
+  {
+    ProcessEnumeratorOwner enumerator = CreateProcessEnumerator();
+    ASSERT_TRUE(enumerator);
+    EXPECT_TRUE(DebugPrivilegeAttributes() & SE_PRIVILEGE_ENABLED);
+  }
+  EXPECT_FALSE(DebugPrivilegeAttributes() & SE_PRIVILEGE_ENABLED);
+}
+
+}  // namespace
+}  // namespace vexa::platform
