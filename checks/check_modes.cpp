@@ -1,4 +1,5 @@
 // The mode table: which steps each check mode runs, in order.
+#include "checks/associations/association_checks.h"
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
 #include "checks/heuristics/heuristics.h"
@@ -17,11 +18,15 @@ constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, 
 // each (stop test per file), arrives with the process checks.
 constexpr CheckProgram kProcessScan = NoStepsYet(VEXA_CHECK_PROCESSES, StepPacing::Straight);
 
-// Running-process list, the association checks, the startup snapshot and
-// its judgement arrive with their checks; a stop test and a pause come
-// before every step but the first.
+// The file association checks; the running-process list goes in front and
+// the startup snapshot and its judgement after them when they arrive. A
+// stop test and a pause come before every step but the first.
+constexpr CheckStep kSystemConfigurationSteps[] = {
+    CheckChmAssociation, CheckScrAssociation, CheckProgramAssociations, CheckTextAssociation,
+    CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+};
 constexpr CheckProgram kSystemConfiguration =
-    NoStepsYet(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause);
+    Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);
 
 constexpr CheckStep kCookieFolderSteps[] = {WalkCookieFolder};
 constexpr CheckProgram kCookieFolder = Program(VEXA_CHECK_COOKIES, StepPacing::Straight, kCookieFolderSteps);

@@ -57,6 +57,7 @@ HRESULT STDMETHODCALLTYPE RecordingSink::OnItemFound(IReportItem* item) {
     kept_.push_back(item);
   }
   Record({EventKind::ItemFound, TextProperty(item, "Filename"), TextProperty(item, "TrojanName")});
+  if (afterItemFound) afterItemFound(item);
   return S_OK;
 }
 

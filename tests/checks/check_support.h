@@ -37,6 +37,8 @@ class RecordingSink final : public IScanEvents {
   std::function<void(const std::string& path)> afterScanFile;
   // Runs on the worker after any event was recorded.
   std::function<void(const Event& event)> afterEvent;
+  // Runs on the worker after an OnItemFound was recorded, while the item lives.
+  std::function<void(IReportItem* item)> afterItemFound;
   // Keep a reference on every reported item (a host that holds its findings).
   bool keepItems = false;
 

@@ -176,6 +176,8 @@ const char* UsageText() {
          "  vexascan check [options] MODE     run a system check:\n"
          "      1 running processes' modules, 2 system configuration,\n"
          "      3 cookies folder, 4 file-system heuristics and system folders\n"
+         "      (mode 2 also writes the system's REG and HLP open commands back\n"
+         "      on the spot when they were changed; it reports nothing for them)\n"
          "  vexascan info [--lib FILE] [--json]   show the signature library\n"
          "  vexascan --version | -h | --help\n"
          "\n"
