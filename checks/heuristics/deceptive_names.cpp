@@ -36,7 +36,7 @@ void CheckDeceptiveExtensions(CheckContext& context) {
       if (entry.IsDirectory()) return;  // subfolders, "." and ".." included
       const std::string path = entry.GetFilePath();
       engine::SendCheckLocation(path.c_str());
-      if (HasDeceptiveDoubleExtension(path, codePage)) {
+      if (HasDeceptiveDoubleExtension(entry.GetFileName(), codePage)) {
         ScanAndReportSuspectFile(context.fileScan, path.c_str(), kDeceptiveExtension);
       }
     });

@@ -29,20 +29,13 @@ bool IsOneOfIgnoringCase(std::string_view extension, const std::string_view (&li
   return IsOneOf(text::Lower(extension, cp), list);
 }
 
-// After the last backslash or slash (the drive and folder dropped).
-std::string_view FileNameOf(std::string_view path, const text::CodePage& cp) {
-  const std::string_view folder = text::FolderOfPattern(path, cp);
-  return folder.size() == path.size() ? path : path.substr(folder.size() + 1);
-}
-
 }  // namespace
 
 bool HasSystemExecutableExtension(std::string_view name, const text::CodePage& cp) {
   return IsOneOf(text::NameExtension(name, cp), kSystemExecutableExtensions);
 }
 
-bool HasDeceptiveDoubleExtension(std::string_view path, const text::CodePage& cp) {
-  const std::string_view name = FileNameOf(path, cp);
+bool HasDeceptiveDoubleExtension(std::string_view name, const text::CodePage& cp) {
   const std::string_view real = text::NameExtension(name, cp);
   if (!IsOneOfIgnoringCase(real, kRealExtensions, cp)) return false;
   const std::string_view disguise = text::NameExtension(text::NameTitle(name, cp), cp);

@@ -15,10 +15,10 @@ namespace vexa::checks::heuristics {
 // are compared with.
 bool HasSystemExecutableExtension(std::string_view name, const text::CodePage& cp);
 
-// The file named by path has a program's extension (".exe", ".scr", ...)
-// right behind a document's or picture's (".doc", ".jpg", ...), in any
-// letter case: "report.doc.exe".
-bool HasDeceptiveDoubleExtension(std::string_view path, const text::CodePage& cp);
+// The file name has a program's extension (".exe", ".scr", ...) right
+// behind a document's or picture's (".doc", ".jpg", ...), in any letter
+// case: "report.doc.exe".
+bool HasDeceptiveDoubleExtension(std::string_view name, const text::CodePage& cp);
 
 }  // namespace vexa::checks::heuristics
 

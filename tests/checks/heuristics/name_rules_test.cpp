@@ -26,33 +26,32 @@ TEST(NameRulesTest, SystemProgramExtensionsMatchInTheirOwnLetterCase) {
 
 TEST(NameRulesTest, DeceptiveDoubleExtensions) {
   struct Case {
-    const char* path;
+    const char* name;
     bool deceptive;
   } cases[] = {
-      {"C:\\docs\\report.doc.exe", true},
-      {"C:\\docs\\REPORT.DOC.EXE", true},
-      {"C:\\photo.JPG.Scr", true},
-      {"C:\\a.b\\song.mp3.vbs", true},
-      {"C:\\mail.htm.eml", true},
-      {"C:\\x.shtml.pif", true},
-      {"C:\\.doc.exe", true},  // no title before the disguise
-      {"D:/docs/report.txt.bat", true},
-      {"C:\\\xb1\xa8\xb8\xe6.doc.exe", true},
-      {"C:\\docs\\report.exe", false},
-      {"C:\\docs\\report.doc", false},
-      {"C:\\docs\\report.exe.doc", false},
-      {"C:\\docs\\report.zip.exe", false},
-      {"C:\\docs\\report..exe", false},
-      {"C:\\docs.doc\\report.exe", false},  // the folder's dot is not the file's
-      {"C:\\docs\\report.doc.exe.txt", false},
-      {"C:\\docs\\report.doc.msi", false},
-      // A trail byte '.' is no dot: ".doc" then belongs to no extension.
-      {"C:\\report\xB1\x2E" "doc.exe", false},
       {"report.doc.exe", true},
+      {"REPORT.DOC.EXE", true},
+      {"photo.JPG.Scr", true},
+      {"song.mp3.vbs", true},
+      {"mail.htm.eml", true},
+      {"x.shtml.pif", true},
+      {"report.txt.bat", true},
+      {".doc.exe", true},  // no title before the disguise
+      {"\xb1\xa8\xb8\xe6.doc.exe", true},
+      {"report.exe", false},
+      {"report.doc", false},
+      {"report.exe.doc", false},
+      {"report.zip.exe", false},
+      {"report..exe", false},
+      {"report.doc.exe.txt", false},
+      {"report.doc.msi", false},
+      {"report.doc.exe ", false},
+      // A trail byte '.' is no dot: ".doc" then belongs to no extension.
+      {"report\xB1\x2E" "doc.exe", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(HasDeceptiveDoubleExtension(c.path, kGbk), c.deceptive);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HasDeceptiveDoubleExtension(c.name, kGbk), c.deceptive);
   }
 }
 
