@@ -22,6 +22,9 @@ constexpr char kImageFileExecutionOptions[] =
     "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
 constexpr char kDebuggerValue[] = "Debugger";
 constexpr DWORD kDebuggerValueBytes = 1024;  // enough for every value but a padded one
+// The check only reads: a user who may not change the key still has it
+// checked, rather than passing for clean.
+constexpr REGSAM kReadOnly = KEY_READ;
 
 // 可能是恶意程序: 动态替换可执行文件的未知程序
 constexpr char kDebuggerHijack[] =
@@ -70,7 +73,7 @@ void ReportDebuggerProgram(IFileScan* fileScan, const std::string& program) {
 
 void CheckProgramOptions(IFileScan* fileScan, const RegistryKey& options, const std::string& name) {
   RegistryKey entry;
-  if (entry.Open(options.Handle(), name.c_str(), kKeyReadWrite) != ERROR_SUCCESS) return;
+  if (entry.Open(options.Handle(), name.c_str(), kReadOnly) != ERROR_SUCCESS) return;
   const std::optional<std::string> value = ReadDebuggerValue(entry);
   if (!value) return;
   const std::string program = SuspectDebuggerProgram(*value, platform::ActiveCodePage());
@@ -81,7 +84,7 @@ void CheckProgramOptions(IFileScan* fileScan, const RegistryKey& options, const 
 
 void CheckDebuggerHijack(CheckContext& context) {
   RegistryKey options;
-  if (options.Open(HKEY_LOCAL_MACHINE, kImageFileExecutionOptions, kKeyReadWrite) != ERROR_SUCCESS) return;
+  if (options.Open(HKEY_LOCAL_MACHINE, kImageFileExecutionOptions, kReadOnly) != ERROR_SUCCESS) return;
   RegistryNameList programs;
   if (!programs.ReadSubkeyNames(options)) return;
   for (std::size_t i = programs.Count(); i-- > 0;) CheckProgramOptions(context.fileScan, options, programs[i]);

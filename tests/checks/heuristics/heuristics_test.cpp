@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/checks/check_fixture.h"
+#include "tests/support/iat_patch.h"
 #include "tests/support/temp_folder.h"
 
 namespace vexa::test {
@@ -334,6 +335,27 @@ TEST_F(HeuristicsTest, DebuggerEntriesAreCheckedFromTheLastToTheFirst) {
   std::vector<std::string> reported;
   for (const Finding& f : Findings(sink_.Events())) reported.push_back(f.filename);
   EXPECT_EQ(reported, std::vector<std::string>(enumerated.rbegin(), enumerated.rend()));
+}
+
+// Write access to a key is what a limited user lacks: refused here for
+// every key the DLL opens.
+test::IatPatch* g_regOpen = nullptr;
+LONG WINAPI OpenForReadingOnly(HKEY parent, LPCSTR path, DWORD options, REGSAM rights, PHKEY key) {
+  if (rights & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  return g_regOpen->Original<decltype(&RegOpenKeyExA)>()(parent, path, options, rights, key);
+}
+
+TEST_F(HeuristicsTest, DebuggersAreCheckedWithoutWriteAccess) {
+  Planted planted;
+  planted.Debugger("vexa-limited.exe", "C:\\Evil\\Limited.exe");
+  IatPatch patch(VexaDll::Shared().module(), "ADVAPI32.dll", "RegOpenKeyExA",
+                 reinterpret_cast<const void*>(&OpenForReadingOnly));
+  ASSERT_TRUE(patch.Active());
+  g_regOpen = &patch;
+
+  RunToEnd(VEXA_CHECK_FILE_SYSTEM);
+
+  EXPECT_EQ(Findings(sink_.Events()), (std::vector<Finding>{{"c:\\evil\\limited.exe", kHijack}}));
 }
 
 // A stop requested from inside each step: the heuristics run to their end,
