@@ -3,6 +3,9 @@
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
 #include "checks/heuristics/heuristics.h"
+#include "checks/processes/module_checks.h"
+#include "checks/processes/running_processes.h"
+#include "checks/startup/startup_steps.h"
 
 namespace vexa::checks {
 
@@ -15,15 +18,18 @@ constexpr CheckProgram Program(long mode, StepPacing pacing, const CheckStep (&s
 constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, pacing, nullptr, 0}; }
 
 // Collecting the unknown modules of the running processes, then scanning
-// each (stop test per file), arrives with the process checks.
-constexpr CheckProgram kProcessScan = NoStepsYet(VEXA_CHECK_PROCESSES, StepPacing::Straight);
+// each; the scan tests for a stop before each file.
+constexpr CheckStep kProcessScanSteps[] = {CollectUnknownModulesStep, ScanCollectedModulesStep};
+constexpr CheckProgram kProcessScan = Program(VEXA_CHECK_PROCESSES, StepPacing::Straight, kProcessScanSteps);
 
-// The file association checks; the running-process list goes in front and
-// the startup snapshot and its judgement after them when they arrive. A
-// stop test and a pause come before every step but the first.
+// The running-process list, the file association checks, then the
+// startup snapshot and its judgement. A stop test and a pause come before
+// every step but the first.
 constexpr CheckStep kSystemConfigurationSteps[] = {
+    BuildRunningProcessListStep,
     CheckChmAssociation, CheckScrAssociation, CheckProgramAssociations, CheckTextAssociation,
     CheckHtaAssociation, CheckRegAssociation, CheckHelpAssociation,
+    TakeStartupSnapshotStep, CheckStartupLocationsStep,
 };
 constexpr CheckProgram kSystemConfiguration =
     Program(VEXA_CHECK_CONFIGURATION, StepPacing::StopTestAndPause, kSystemConfigurationSteps);

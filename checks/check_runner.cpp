@@ -10,14 +10,20 @@
 // (StopCheck after its wait, StartCheck, ShutdownCheck), each of them after
 // the thread has fully ended.
 //
-// Lifetime: the worker holds no reference on the engine. The destructor calls
-// ShutdownCheck first, which stops the worker and waits until its thread has
-// ended, so neither the object nor (through the module lock the object holds)
-// the DLL goes away while the worker still runs code in it.
+// Lifetime: the worker holds no reference on the engine. A last Release on
+// any other thread runs the destructor, which calls ShutdownCheck first: it
+// stops the worker and waits until its thread has ended. A last Release on
+// the worker itself (a sink that lets go inside an event) cannot wait for its
+// own thread: the object is orphaned to the worker instead, which stops the
+// check as StopCheck would and frees the object once the check has ended.
+// The worker holds a reference of its own on the DLL and leaves through
+// FreeLibraryAndExitThread, so the code it still runs after the object (and
+// its module lock) is gone stays mapped.
 #include <utility>
 
 #include "checks/check_program.h"
 #include "engine/event_sink.h"
+#include "engine/module.h"
 #include "engine/scan_kernel.h"
 #include "platform/unique_handle.h"
 
@@ -98,9 +104,13 @@ HRESULT STDMETHODCALLTYPE CScanKernel::StartCheck(long mode) {
   // A check that could not be stopped is not started. A start that failed
   // says so: a host told S_OK would wait for an OnCheckComplete that never comes.
   if (!stopEvent_) return FailureFromLastError();
+  platform::UniqueModule pin(PinModule());
+  if (!pin) return FailureFromLastError();
+  workerModule_ = pin.get();
   DWORD threadId = 0;
   UniqueKernelHandle thread(CreateThread(nullptr, 0, CheckThreadProc, this, 0, &threadId));
   if (!thread) return FailureFromLastError();
+  pin.release();  // the worker frees it
   workerThread_ = thread.release();
   workerThreadId_ = threadId;
   return S_OK;
@@ -149,9 +159,8 @@ HRESULT STDMETHODCALLTYPE CScanKernel::StopCheck() {
 void CScanKernel::ShutdownCheck() {
   StopCheck();
   RunnerGuard guard(runnerLock_);
-  // Still recorded only when the last reference was released from inside an
-  // event: the worker is inside this object and cannot wait for itself. Not
-  // supported; a host keeps a reference for as long as a check may send events.
+  // Still recorded only on the worker itself, which frees an orphaned object
+  // after it has handed over; never here.
   if (workerThread_) return;
   CloseEndedCheckLocked();
 }
@@ -169,6 +178,12 @@ bool CScanKernel::StopRequested() const { return checks::StopSignalled(stopEvent
 
 DWORD WINAPI CScanKernel::CheckThreadProc(void* engine) {
   auto* kernel = static_cast<CScanKernel*>(engine);
+  HMODULE module;
+  {
+    // StartCheck stored it before the thread began and holds the lock meanwhile.
+    RunnerGuard guard(kernel->runnerLock_);
+    module = kernel->workerModule_;
+  }
   DWORD result = 0;
   try {
     result = kernel->RunCheck();
@@ -177,7 +192,8 @@ DWORD WINAPI CScanKernel::CheckThreadProc(void* engine) {
     // hears that the check is over.
   }
   if (result == 0) SendCheckComplete();
-  kernel->HandOverWorker();
+  if (kernel->HandOverWorker()) delete kernel;
+  FreeLibraryAndExitThread(module, result);
   return result;
 }
 
@@ -190,11 +206,27 @@ DWORD CScanKernel::RunCheck() {
 }
 
 // The worker's last touch of the engine: from here on the engine is idle.
-void CScanKernel::HandOverWorker() {
+// True when the object was orphaned to the worker, which then frees it:
+// nobody will join this worker, so it closes its own handle and stop event.
+bool CScanKernel::HandOverWorker() {
   RunnerGuard guard(runnerLock_);
-  if (workerThreadId_ != GetCurrentThreadId()) return;
+  if (workerThreadId_ != GetCurrentThreadId()) return false;
   UniqueKernelHandle previous(std::exchange(endedWorker_, std::exchange(workerThread_, nullptr)));
   workerThreadId_ = 0;
+  if (!orphaned_) return false;
+  UniqueKernelHandle own(std::exchange(endedWorker_, nullptr));
+  UniqueKernelHandle stopEvent(std::exchange(stopEvent_, nullptr));
+  return true;
+}
+
+// The last reference went on the worker's own thread, inside an event: stop
+// the check as StopCheck would and leave the object to the worker.
+bool CScanKernel::OrphanToWorker() {
+  RunnerGuard guard(runnerLock_);
+  if (!workerThread_ || workerThreadId_ != GetCurrentThreadId()) return false;
+  orphaned_ = true;
+  SetEvent(stopEvent_);
+  return true;
 }
 
 }  // namespace vexa::engine

@@ -11,6 +11,7 @@
 #include "engine/scan_kernel.h"
 #include "platform/critical_section.h"
 #include "repair/item_repair.h"
+#include "scan/byte_buffer_pool.h"
 #include "vexa.h"
 
 namespace vexa::engine {
@@ -68,6 +69,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_DETACH:
       // The factory lock itself goes with the module's static objects.
       ReleaseCachedFactories();
+      vexa::scan::ReleasePooledBuffers();
       break;
     default:
       break;

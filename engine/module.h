@@ -13,6 +13,10 @@ void LockModule();
 void UnlockModule();
 // Objects, host-held factories and server locks still alive.
 LONG ModuleLockCount();
+// A reference of its own on this DLL, for a thread that may outlive every
+// object of the module; the thread gives it back with FreeLibraryAndExitThread.
+// Null when it could not be taken.
+HMODULE PinModule();
 
 // A member of every engine object: takes the module lock on construction and
 // gives it back on destruction.

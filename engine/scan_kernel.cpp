@@ -52,7 +52,7 @@ ULONG STDMETHODCALLTYPE CScanKernel::AddRef() { return InterlockedIncrement(&ref
 
 ULONG STDMETHODCALLTYPE CScanKernel::Release() {
   const LONG count = InterlockedDecrement(&refCount_);
-  if (count == 0) delete this;
+  if (count == 0 && !OrphanToWorker()) delete this;
   return count;
 }
 

@@ -11,7 +11,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "vexa.h"
+#include "checks/processes/module_collectors.h"
 #include "library/signature_library.h"
 #include "platform/critical_section.h"
 
@@ -41,19 +44,26 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   HRESULT STDMETHODCALLTYPE StartCheck(long mode) override;
   HRESULT STDMETHODCALLTYPE StopCheck() override;
 
-  // The profile the binary matcher searches for this object.
-  library::ProfileId ActiveProfile() const { return activeProfile_; }
+  // The profile the binary matcher searches for this object, read only
+  // inside the library's shared hold (library::ProfileReader).
+  const std::atomic<library::ProfileId>& ActiveProfile() const { return activeProfile_; }
 
   // Directory walker (runs on the check worker).
   enum class WalkResult { Completed, Stopped };
   WalkResult WalkFolder(const char* folder, bool recurse);
+
+  // The module sets of the process checks; only the check worker uses them.
+  checks::ModuleCollections& ModuleCollections() { return moduleCollections_; }
+
+ private:
+  checks::ModuleCollections moduleCollections_;
 
  private:
   CScanKernel();
   ~CScanKernel();
 
   volatile LONG refCount_ = 0;
-  library::ProfileId activeProfile_ = library::ProfileId::Full;
+  std::atomic<library::ProfileId> activeProfile_{library::ProfileId::Full};
   // Called first by the destructor: the engine object outlives its worker.
   void ShutdownCheck();
 
@@ -64,7 +74,8 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
 
   static DWORD WINAPI CheckThreadProc(void* engine);
   DWORD RunCheck();
-  void HandOverWorker();
+  bool HandOverWorker();
+  bool OrphanToWorker();
   bool StopRequested() const;
   void CloseEndedCheckLocked();
 
@@ -75,6 +86,8 @@ class CScanKernel final : public IScanKernel, public IFileScan, public ISystemCh
   HANDLE stopEvent_ = nullptr;
   LONG mode_ = 0;
   DWORD checkSerial_ = 0;          // tells a waiting StopCheck whether a newer check began
+  HMODULE workerModule_ = nullptr; // the worker's own reference on the DLL
+  bool orphaned_ = false;          // the last reference went inside an event: the worker frees the object
   // --- end of runner state ---
 };
 

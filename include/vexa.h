@@ -9,6 +9,15 @@
  * header in exactly one source file of the host to emit their definitions.
  *
  * All texts are narrow strings in the active ANSI code page.
+ *
+ * Process-wide: every engine object of a process shares one event sink slot
+ * and one signature library. SetEventSink on any engine object redirects the
+ * events of every engine object's check; LoadLibraryFile and UnloadLibraries
+ * on any of them change what every scan finds. A host keeps its sink alive
+ * until no check of any engine object can still send to it. Only
+ * SetSignatureProfile belongs to one engine object. A sink may release the
+ * last reference on an engine from inside an event: the check then stops and
+ * the engine lives on until its worker has ended.
  */
 #ifndef VEXA_H
 #define VEXA_H
@@ -84,6 +93,20 @@ enum VexaSignatureProfile {
     VEXA_PROFILE_FULL = 1,
     VEXA_PROFILE_FLAGGED = 2
 };
+
+/* Failures of IFileScan::ScanFile. Whenever ScanFile returns anything but
+   S_OK, *infected is 0, no item is handed out, and the file was NOT examined:
+   a host must count it as an error, never as clean.
+     - a file that cannot be opened: HRESULT_FROM_WIN32 of the open's error
+       (for instance 0x80070002, file not found; 0x80070020, sharing violation);
+     - VEXA_E_NOT_DISK_FILE: the name opens a device, pipe or FIFO (such as
+       "nul.txt", "com1.exe" or a FIFO met in a folder), not a file on disk;
+     - VEXA_E_READ_FAULT: the file's bytes could not be read, for instance
+       because it shrank while it was scanned or its medium failed.
+   E_INVALIDARG still means a null path or infected. A cookie that cannot be
+   opened is still judged by its path and name and may be reported found. */
+#define VEXA_E_NOT_DISK_FILE ((HRESULT)0x800700DEL)  /* HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE): a device, pipe or FIFO */
+#define VEXA_E_READ_FAULT    ((HRESULT)0x8007001EL)  /* HRESULT_FROM_WIN32(ERROR_READ_FAULT): the file shrank or its bytes could not be read */
 
 #ifdef __cplusplus
 }

@@ -42,8 +42,11 @@ bool LoadLocked(const char* path) {
   platform::UniqueFile file(
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  const DWORD size = GetFileSize(file.get(), nullptr);
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file.get(), &high);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  // 4 GiB or more cannot be held; its size modulo 2^32 is not its size.
+  if (high != 0) return false;
 
   LoadedLibrary* listed = nullptr;
   try {
@@ -146,9 +149,9 @@ HRESULT UnloadLibraries() {
 bool IsLibraryLoaded() { return g_library.loaded; }
 bool IsLibraryLoading() { return g_library.loading; }
 
-ProfileReader::ProfileReader(ProfileId id) {
+ProfileReader::ProfileReader(const std::atomic<ProfileId>& choice) {
   g_library.lock.LockShared();
-  profile_ = &g_library.state.Profiles().Get(id);
+  profile_ = &g_library.state.Profiles().Get(choice.load());
 }
 
 ProfileReader::~ProfileReader() { g_library.lock.UnlockShared(); }

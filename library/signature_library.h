@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -46,10 +47,13 @@ HRESULT UnloadLibraries();
 bool IsLibraryLoaded();
 bool IsLibraryLoading();
 
-// Holds the tables against loads and unloads for as long as it lives.
+// Holds the tables against loads and unloads for as long as it lives. The
+// engine object's profile choice is read inside the hold, so a scan sees
+// the choice and the tables of one moment: never a choice made before a
+// load with the tables after it.
 class ProfileReader {
  public:
-  explicit ProfileReader(ProfileId id);
+  explicit ProfileReader(const std::atomic<ProfileId>& choice);
   ~ProfileReader();
   ProfileReader(const ProfileReader&) = delete;
   ProfileReader& operator=(const ProfileReader&) = delete;

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+// A hint to fetch memory that will be read soon; nothing where the compiler
+// has no such hint.
+#if defined(__GNUC__) || defined(__clang__)
+#define VEXA_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define VEXA_PREFETCH(address) ((void)(address))
+#endif
+
 namespace vexa::library {
 namespace {
 
@@ -103,6 +111,8 @@ bool ByteRunLess(ByteRunEntry a, ByteRunEntry b) {
 template <typename T, typename KeyOf>
 T FindInRange(const std::vector<T>& order, std::uint32_t first, std::uint32_t count, const std::uint8_t* bytes,
               std::size_t length, KeyOf keyOf) {
+  // Keys of no bytes are all equal: the range holds one (bytes may be null).
+  if (length == 0) return count != 0 ? order[first] : T();
   auto lo = order.begin() + first;
   auto hi = lo + count;
   auto it = std::lower_bound(lo, hi, bytes, [&](const T& e, const std::uint8_t* b) {
@@ -117,7 +127,10 @@ T FindInRange(const std::vector<T>& order, std::uint32_t first, std::uint32_t co
 // ---- FloatingPatternSet ----
 
 PatternEntry FloatingPatternSet::Find(const std::uint8_t* bytes) const {
-  if (!MayContain(bytes)) return PatternEntry();
+  return MayContain(bytes) ? FindExactly(bytes) : PatternEntry();
+}
+
+PatternEntry FloatingPatternSet::FindExactly(const std::uint8_t* bytes) const {
   const std::uint32_t n = index_.Find(HashPattern(bytes), [&](std::uint32_t i) {
     return std::memcmp(entries_[i].Pattern(), bytes, kPatternLength) == 0;
   });
@@ -125,10 +138,40 @@ PatternEntry FloatingPatternSet::Find(const std::uint8_t* bytes) const {
 }
 
 bool FloatingPatternSet::MayContain(const std::uint8_t* bytes) const {
-  if (prefilter_.empty()) return true;
-  const std::uint64_t h = PrefilterHash(bytes);
+  return prefilter_.empty() || MayContainHash(PrefilterHash(bytes));
+}
+
+bool FloatingPatternSet::MayContainHash(std::uint64_t h) const {
   const std::uint64_t bits = (1ull << (h & 63)) | (1ull << ((h >> 6) & 63));
   return (prefilter_[(h >> 12) & (prefilter_.size() - 1)] & bits) == bits;
+}
+
+PatternEntry FloatingPatternSet::FirstInWindow(const std::uint8_t* data, std::uint32_t starts) const {
+  if (entries_.empty()) return PatternEntry();
+  if (prefilter_.empty()) {
+    for (std::uint32_t j = 0; j < starts; ++j) {
+      if (const PatternEntry e = FindExactly(data + j)) return e;
+    }
+    return PatternEntry();
+  }
+  // With many entries the prefilter is larger than the nearer caches: each
+  // word is asked for this many positions before it is tested.
+  constexpr std::uint32_t kAhead = 16;
+  std::uint64_t ahead[kAhead];
+  const std::size_t mask = prefilter_.size() - 1;
+  const auto hashAt = [&](std::uint32_t j) {
+    const std::uint64_t h = PrefilterHash(data + j);
+    VEXA_PREFETCH(&prefilter_[(h >> 12) & mask]);
+    return h;
+  };
+  for (std::uint32_t j = 0; j < kAhead && j < starts; ++j) ahead[j] = hashAt(j);
+  for (std::uint32_t j = 0; j < starts; ++j) {
+    const std::uint64_t h = ahead[j % kAhead];
+    if (j + kAhead < starts) ahead[j % kAhead] = hashAt(j + kAhead);
+    if (!MayContainHash(h)) continue;
+    if (const PatternEntry e = FindExactly(data + j)) return e;
+  }
+  return PatternEntry();
 }
 
 bool FloatingPatternSet::Insert(PatternEntry entry) {
@@ -236,6 +279,64 @@ template class SampledGroupMap<AnchoredEntry>;
 
 // ---- WalkOrderedSet and its two kinds ----
 
+namespace {
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint64_t FilterHash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
+// A 16-bit fingerprint (hash bits 48..63) that is never 0: 0 marks an empty
+// place. Bucket numbers come from bits 16..47.
+inline std::uint32_t Fingerprint(std::uint64_t h) {
+  const auto fp = static_cast<std::uint32_t>(h >> 48);
+  return fp | 1;
+}
+
+// Slots of up to four entries keep their fingerprints in the slot itself.
+constexpr std::size_t kNarrowSlotEntries = 4;
+
+constexpr std::uint64_t kLaneOnes = 0x0001000100010001ull;
+constexpr std::uint64_t kLaneHighs = 0x8000800080008000ull;
+
+inline bool HasZeroLane(std::uint64_t lanes) { return ((lanes - kLaneOnes) & ~lanes & kLaneHighs) != 0; }
+inline bool HoldsLane(std::uint64_t lanes, std::uint32_t fp) { return HasZeroLane(lanes ^ (fp * kLaneOnes)); }
+
+// A wide slot's fingerprints lie in buckets of four (one 64-bit word), about
+// two thirds full, each placed in the first bucket from its own that has room.
+std::size_t WideBuckets(std::size_t entries) { return entries <= kNarrowSlotEntries ? 0 : entries / 3 + 1; }
+
+inline std::uint32_t FirstBucket(std::uint64_t h, std::uint32_t buckets) {
+  return static_cast<std::uint32_t>((((h >> 16) & 0xFFFFFFFFu) * buckets) >> 32);
+}
+
+// Whether some entry of the slot may have this fingerprint.
+inline bool WideHolds(const std::uint64_t* buckets, std::uint32_t count, std::uint32_t b, std::uint32_t fp) {
+  for (std::uint32_t tried = 0; tried < count; ++tried) {
+    const std::uint64_t bucket = buckets[b];
+    if (HoldsLane(bucket, fp)) return true;
+    if (HasZeroLane(bucket)) return false;
+    b = b + 1 == count ? 0 : b + 1;
+  }
+  return false;
+}
+
+void PlaceWide(std::uint64_t* buckets, std::uint32_t count, std::uint32_t b, std::uint32_t fp) {
+  for (;; b = b + 1 == count ? 0 : b + 1) {
+    for (unsigned lane = 0; lane < 64; lane += 16) {
+      if (((buckets[b] >> lane) & 0xFFFF) == 0) {
+        buckets[b] |= static_cast<std::uint64_t>(fp) << lane;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 struct AnchoredTraits {
   static std::uint32_t Hash(AnchoredEntry e) { return HashAnchored(e); }
   static bool SameKey(AnchoredEntry a, AnchoredEntry b) {
@@ -245,7 +346,21 @@ struct AnchoredTraits {
   static bool InGroup(const AnchoredOffsetGroup& g, AnchoredEntry e) { return g.offset == e.Offset(); }
   static AnchoredOffsetGroup NewGroup(AnchoredEntry e, std::uint32_t first) { return {e.Offset(), first, 0}; }
   static const std::uint8_t* Bytes(AnchoredEntry e) { return e.Pattern(); }
-  static std::size_t MostGroups(std::size_t entries) { return std::min<std::size_t>(entries, 65536); }
+
+  // A negative offset never matches, and never stops a walk before the first
+  // offset of 0 or more would: such groups get no slot.
+  static bool Slotted(const AnchoredOffsetGroup& g) { return g.offset >= 0; }
+  // The pattern is tried only when it ends before the file's last byte.
+  static std::uint64_t NeededLength(const AnchoredOffsetGroup& g) {
+    return static_cast<std::uint64_t>(g.offset) + kPatternLength + 1;
+  }
+  // The filter hashes the pattern's first and last four bytes, which tell
+  // patterns apart even where many share a header.
+  static constexpr std::size_t kFilterBytes = kPatternLength;
+  static bool Filterable(AnchoredEntry) { return true; }
+  static std::uint64_t FilterKey(const std::uint8_t* key) {
+    return Load32(key) | (static_cast<std::uint64_t>(Load32(key + kPatternLength - 4)) << 32);
+  }
 };
 
 struct ByteRunTraits {
@@ -257,13 +372,22 @@ struct ByteRunTraits {
   static bool InGroup(const ByteRunGroup& g, ByteRunEntry e) { return g.offset == e.Offset() && g.length == e.Length(); }
   static ByteRunGroup NewGroup(ByteRunEntry e, std::uint32_t first) { return {e.Offset(), e.Length(), first, 0}; }
   static const std::uint8_t* Bytes(ByteRunEntry e) { return e.Run(); }
-  static std::size_t MostGroups(std::size_t entries) { return entries; }
+
+  static bool Slotted(const ByteRunGroup&) { return true; }
+  static std::uint64_t NeededLength(const ByteRunGroup& g) { return static_cast<std::uint64_t>(g.offset) + g.length; }
+  // Runs of every length at one offset share a slot, so the filter hashes
+  // the four bytes every run of four or more starts with; a slot holding a
+  // shorter run lets every file through.
+  static constexpr std::size_t kFilterBytes = 4;
+  static bool Filterable(ByteRunEntry e) { return e.Length() >= kFilterBytes; }
+  static std::uint64_t FilterKey(const std::uint8_t* key) { return Load32(key); }
 };
 
 template <typename Entry, typename Group, typename Traits>
 Entry WalkOrderedSet<Entry, Group, Traits>::FindByLead(const Group& group, const std::uint8_t* bytes,
                                                        std::uint32_t lead) const {
-  const std::uint32_t* groupLeads = leads_.data() + group.first;
+  const std::uint32_t* leads = layout_.leads.data();
+  const std::uint32_t* groupLeads = leads + group.first;
   // A lower bound without branches on the data: the leads of a miss are
   // random, so a branching search would mispredict at every step.
   const std::uint32_t* same = groupLeads;
@@ -272,8 +396,67 @@ Entry WalkOrderedSet<Entry, Group, Traits>::FindByLead(const Group& group, const
   const std::uint32_t* end = same;
   while (end != groupLeads + group.count && *end == lead) ++end;
   if (same == end) return Entry();
-  return FindInRange(order_, static_cast<std::uint32_t>(same - leads_.data()), static_cast<std::uint32_t>(end - same),
-                     bytes, KeyLength(group), Traits::Bytes);
+  return FindInRange(order_, static_cast<std::uint32_t>(same - leads), static_cast<std::uint32_t>(end - same), bytes,
+                     KeyLength(group), Traits::Bytes);
+}
+
+template <typename Entry, typename Group, typename Traits>
+Entry WalkOrderedSet<Entry, Group, Traits>::FindInSlot(std::size_t slot, const std::uint8_t* data) const {
+  for (std::uint32_t g = layout_.slotGroups[slot]; g < layout_.slotGroups[slot + 1]; ++g) {
+    const Group& group = layout_.groups[g];
+    if (const Entry e = Find(group, data + group.offset)) return e;
+  }
+  return Entry();
+}
+
+template <typename Entry, typename Group, typename Traits>
+Entry WalkOrderedSet<Entry, Group, Traits>::FirstMatch(const std::uint8_t* data, std::uint32_t length) const {
+  const Layout& l = layout_;
+  const std::size_t slots = l.slots.size();
+  if (slots == 0) return Entry();
+  // Every group of the slots before `stop` fits the file; the walk ends in
+  // slot `stop`, at its first group that does not.
+  const std::size_t stop =
+      static_cast<std::size_t>(std::upper_bound(l.neededUpTo.begin(), l.neededUpTo.end(), std::uint64_t{length}) -
+                               l.neededUpTo.begin());
+  // The filter key of a slot this close to the end would read past the
+  // file: those slots are looked at group by group.
+  std::size_t filtered = 0;
+  if (length >= Traits::kFilterBytes) {
+    const std::uint32_t last = length - static_cast<std::uint32_t>(Traits::kFilterBytes);
+    filtered = static_cast<std::size_t>(
+        std::upper_bound(l.slots.begin(), l.slots.end(), last,
+                         [](std::uint32_t offset, const FilterSlot& s) { return offset < s.offset; }) -
+        l.slots.begin());
+  }
+  const std::size_t fast = std::min(stop, filtered);
+
+  const FilterSlot* slot = l.slots.data();
+  const std::uint32_t* slotWords = l.slotWords.data();
+  const std::uint64_t* words = l.words.data();
+  for (std::size_t s = 0; s < fast; ++s) {
+    const std::uint64_t h = FilterHash(Traits::FilterKey(data + slot[s].offset));
+    const std::uint32_t fp = Fingerprint(h);
+    const std::uint64_t lanes = slot[s].Lanes();
+    if (lanes != 0) {
+      if (!HoldsLane(lanes, fp)) continue;
+    } else {
+      const std::uint32_t buckets = slotWords[s + 1] - slotWords[s];
+      // A wide slot without buckets holds an entry the filter cannot take.
+      if (buckets != 0 && !WideHolds(words + slotWords[s], buckets, FirstBucket(h, buckets), fp)) continue;
+    }
+    if (const Entry e = FindInSlot(s, data)) return e;
+  }
+  for (std::size_t s = fast; s < stop; ++s) {
+    if (const Entry e = FindInSlot(s, data)) return e;
+  }
+  if (stop == slots) return Entry();
+  for (std::uint32_t g = l.slotGroups[stop]; g < l.slotGroups[stop + 1]; ++g) {
+    const Group& group = l.groups[g];
+    if (Traits::NeededLength(group) > length) break;
+    if (const Entry e = Find(group, data + group.offset)) return e;
+  }
+  return Entry();
 }
 
 template <typename Entry, typename Group, typename Traits>
@@ -289,32 +472,106 @@ template <typename Entry, typename Group, typename Traits>
 void WalkOrderedSet<Entry, Group, Traits>::Freeze() {
   if (order_.size() == entries_.size()) return;
   MergeIntoOrder(entries_, order_, Traits::Less);
-  // Room for every group and lead there can be, so rebuilding (here, and
-  // after a failed file's entries leave) never allocates.
-  const std::size_t most = Traits::MostGroups(order_.size());
-  if (groups_.capacity() < most) {
-    std::vector<Group> room;
-    room.reserve(most);
-    groups_.swap(room);
+  // Built aside with room for exactly what it holds, so that rebuilding in
+  // place after a failed file's entries leave (which only shrinks it) never
+  // allocates.
+  Layout fresh;
+  const LayoutSize size = MeasureLayout();
+  fresh.groups.reserve(size.groups);
+  fresh.leads.reserve(order_.size());
+  fresh.slots.reserve(size.slots);
+  fresh.slotGroups.reserve(size.slots + 1);
+  fresh.slotWords.reserve(size.slots + 1);
+  fresh.neededUpTo.reserve(size.slots);
+  fresh.words.reserve(size.words);
+  BuildLayout(fresh);
+  std::swap(layout_, fresh);
+}
+
+// Walks order_ as BuildLayout does, counting instead of storing.
+template <typename Entry, typename Group, typename Traits>
+typename WalkOrderedSet<Entry, Group, Traits>::LayoutSize WalkOrderedSet<Entry, Group, Traits>::MeasureLayout()
+    const noexcept {
+  LayoutSize size;
+  Group group{};
+  bool inSlot = false;  // groups without a slot all come first
+  std::size_t slotEntries = 0;
+  for (std::uint32_t i = 0; i < order_.size(); ++i) {
+    if (size.groups == 0 || !Traits::InGroup(group, order_[i])) {
+      const Group next = Traits::NewGroup(order_[i], i);
+      ++size.groups;
+      if (Traits::Slotted(next) && (!inSlot || next.offset != group.offset)) {
+        if (inSlot) size.words += WideBuckets(slotEntries);
+        ++size.slots;
+        slotEntries = 0;
+        inSlot = true;
+      }
+      group = next;
+    }
+    if (inSlot) ++slotEntries;
   }
-  if (leads_.capacity() < order_.size()) {
-    std::vector<std::uint32_t> room;
-    room.reserve(order_.size());
-    leads_.swap(room);
-  }
-  RebuildGroups();
+  if (inSlot) size.words += WideBuckets(slotEntries);
+  return size;
 }
 
 template <typename Entry, typename Group, typename Traits>
-void WalkOrderedSet<Entry, Group, Traits>::RebuildGroups() noexcept {
-  groups_.clear();
-  leads_.clear();
+void WalkOrderedSet<Entry, Group, Traits>::BuildLayout(Layout& l) const noexcept {
+  l.groups.clear();
+  l.leads.clear();
   for (std::uint32_t i = 0; i < order_.size(); ++i) {
-    if (groups_.empty() || !Traits::InGroup(groups_.back(), order_[i]))
-      groups_.push_back(Traits::NewGroup(order_[i], i));
-    ++groups_.back().count;
-    leads_.push_back(KeyLead(Traits::Bytes(order_[i]), KeyLength(groups_.back())));
+    if (l.groups.empty() || !Traits::InGroup(l.groups.back(), order_[i]))
+      l.groups.push_back(Traits::NewGroup(order_[i], i));
+    ++l.groups.back().count;
+    l.leads.push_back(KeyLead(Traits::Bytes(order_[i]), KeyLength(l.groups.back())));
   }
+
+  l.slots.clear();
+  l.slotGroups.clear();
+  l.slotWords.clear();
+  l.neededUpTo.clear();
+  l.words.clear();
+  std::uint64_t needed = 0;
+  std::uint32_t g = 0;
+  const auto groups = static_cast<std::uint32_t>(l.groups.size());
+  while (g < groups && !Traits::Slotted(l.groups[g])) ++g;
+  while (g < groups) {
+    const std::uint32_t first = g;
+    std::size_t entries = 0;
+    for (; g < groups && l.groups[g].offset == l.groups[first].offset; ++g) {
+      entries += l.groups[g].count;
+      needed = std::max(needed, Traits::NeededLength(l.groups[g]));
+    }
+    const auto firstWord = static_cast<std::uint32_t>(l.words.size());
+    auto buckets = static_cast<std::uint32_t>(WideBuckets(entries));
+    l.words.resize(l.words.size() + buckets, 0);
+    std::uint64_t narrow = 0;
+    const std::uint32_t end = l.groups[g - 1].first + l.groups[g - 1].count;
+    for (std::uint32_t i = l.groups[first].first; i < end; ++i) {
+      if (!Traits::Filterable(order_[i])) {
+        // Wide without buckets: every file goes on to the groups.
+        l.words.resize(firstWord);
+        buckets = 0;
+        narrow = 0;
+        break;
+      }
+      const std::uint64_t h = FilterHash(Traits::FilterKey(Traits::Bytes(order_[i])));
+      if (buckets == 0) {
+        // The first fingerprint fills every lane; later ones take a lane each.
+        narrow = narrow == 0 ? Fingerprint(h) * kLaneOnes
+                             : (narrow << 16) | Fingerprint(h);
+      } else {
+        PlaceWide(l.words.data() + firstWord, buckets, FirstBucket(h, buckets), Fingerprint(h));
+      }
+    }
+    l.slots.push_back(FilterSlot{static_cast<std::uint32_t>(l.groups[first].offset),
+                                 static_cast<std::uint32_t>(narrow), static_cast<std::uint32_t>(narrow >> 32)});
+    l.slotGroups.push_back(first);
+    l.slotWords.push_back(firstWord);
+    l.neededUpTo.push_back(needed);
+  }
+  if (l.slots.empty()) return;
+  l.slotGroups.push_back(groups);
+  l.slotWords.push_back(static_cast<std::uint32_t>(l.words.size()));
 }
 
 template <typename Entry, typename Group, typename Traits>
@@ -323,15 +580,15 @@ void WalkOrderedSet<Entry, Group, Traits>::RemoveEntriesIn(const std::uint8_t* b
   RemoveIn(entries_, begin, end);
   RemoveIn(order_, begin, end);
   RebuildIndex(entries_, index_, Traits::Hash);
-  RebuildGroups();
+  BuildLayout(layout_);
 }
 
 template <typename Entry, typename Group, typename Traits>
 void WalkOrderedSet<Entry, Group, Traits>::Clear() noexcept {
   std::vector<Entry>().swap(entries_);
   std::vector<Entry>().swap(order_);
-  std::vector<Group>().swap(groups_);
-  std::vector<std::uint32_t>().swap(leads_);
+  Layout empty;
+  std::swap(layout_, empty);
   index_.Release();
 }
 

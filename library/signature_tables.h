@@ -11,7 +11,9 @@
 // FloatingPatternSet: Find(64 bytes) is the exact lookup. A prefilter (a
 //   bitset over a hash of bytes 0..7 and 56..63 of the key, about 16 bits per
 //   entry, two bits in one 64-bit word) answers most misses with one memory
-//   access, so a window scan costs about the same with 10 or 10^6 entries.
+//   access. FirstInWindow, the window scan, asks for that access sixteen
+//   positions ahead, so it costs about the same with 10 or 10^6 entries even
+//   when the prefilter no longer fits the near caches.
 //
 // SampledFloatingMap / SampledAnchoredMap: Find(key) gives the members of the
 //   group with that SampleKey in file order; empty when the key is absent
@@ -37,8 +39,18 @@
 // Find(group, bytes) on both ordered sets first searches a packed array of
 // each entry's first four key bytes (big-endian, so their order is the walk
 // order within a group) and reads entries in the file buffer only where
-// those bytes agree. A walk reads groups and this array front to back, so
-// a miss touches no entry, however many entries the set holds.
+// those bytes agree.
+//
+// FirstMatch(file, L) on both ordered sets is the whole walk. It visits the
+// distinct offsets that hold entries (slots), not the groups or entries: all
+// groups at one offset fit or do not fit the same file except where the walk
+// stops, which a binary search over each slot's longest needed file length
+// finds before the walk starts. At each slot before it, a 16-bit
+// fingerprint of the file's first key bytes there (the first four; for
+// anchored patterns also the last four) is looked for among those of the
+// slot's entries, and only where it is present are the groups searched with
+// Find. So a walk costs one fingerprint test per offset of the file that
+// holds entries, however many entries each holds.
 //
 // InWalkOrder() on both ordered sets lists every entry in walk order, for
 // tools and tests.
@@ -61,6 +73,10 @@ class FloatingPatternSet {
  public:
   // The entry whose pattern equals bytes[0..64), or an empty view.
   PatternEntry Find(const std::uint8_t* bytes) const;
+  // The entry found first by Find at data + j for j = 0, 1, .. starts - 1;
+  // reads data[0..starts + 63). Hashes run ahead of the lookups so that the
+  // prefilter's memory is fetched before it is tested.
+  PatternEntry FirstInWindow(const std::uint8_t* data, std::uint32_t starts) const;
   std::size_t Size() const { return entries_.size(); }
 
   // Loader side. Insert answers false when the key was present already.
@@ -71,6 +87,8 @@ class FloatingPatternSet {
 
  private:
   bool MayContain(const std::uint8_t* bytes) const;
+  bool MayContainHash(std::uint64_t prefilterHash) const;
+  PatternEntry FindExactly(const std::uint8_t* bytes) const;
   void RebuildPrefilter() noexcept;
 
   std::vector<PatternEntry> entries_;  // insertion order
@@ -129,7 +147,7 @@ template <typename Entry, typename Group, typename Traits>
 class WalkOrderedSet {
  public:
   // The groups in walk order.
-  Span<Group> Groups() const { return {groups_.data(), groups_.size()}; }
+  Span<Group> Groups() const { return {layout_.groups.data(), layout_.groups.size()}; }
   // The entry of the group (one of Groups()) whose key bytes equal
   // bytes[0..), or empty. Leads ascend within a group, so most groups are ruled out by their first
   // and last leads; the call is inline so a walk pays no call for those. One
@@ -137,11 +155,14 @@ class WalkOrderedSet {
   // as above, and two branches would mispredict on every other group.
   Entry Find(const Group& group, const std::uint8_t* bytes) const {
     const std::uint32_t lead = KeyLead(bytes, KeyLength(group));
-    const std::uint32_t* groupLeads = leads_.data() + group.first;
+    const std::uint32_t* groupLeads = layout_.leads.data() + group.first;
     const std::uint32_t low = groupLeads[0];
     if (lead - low > groupLeads[group.count - 1] - low) return Entry();
     return FindByLead(group, bytes, lead);
   }
+  // The first entry in walk order that the file data[0..length) holds, under
+  // the walk's stop rule; empty when none. Reads nothing outside the file.
+  Entry FirstMatch(const std::uint8_t* data, std::uint32_t length) const;
   Span<Entry> InWalkOrder() const { return {order_.data(), order_.size()}; }
   std::size_t Size() const { return entries_.size(); }
 
@@ -151,16 +172,48 @@ class WalkOrderedSet {
   void Clear() noexcept;
 
  private:
+  // One distinct file offset that holds entries, in walk order, with a
+  // filter over its entries' first key bytes: 16-bit fingerprints of a hash
+  // of those bytes. A slot of up to four entries keeps them in its own four
+  // lanes (repeating the first where it has fewer); a wider slot has no
+  // lanes (all zero, a value no fingerprint takes) and keeps them in buckets
+  // of four among words. A walk reads the slots front to back and a slot's
+  // groups only where the file's fingerprint is there, so its cost follows
+  // the file's offsets, not the number of entries.
+  struct FilterSlot {
+    std::uint32_t offset;
+    std::uint32_t lanesLow, lanesHigh;  // 12 bytes, not 16: a walk streams these
+    std::uint64_t Lanes() const { return lanesLow | (static_cast<std::uint64_t>(lanesHigh) << 32); }
+  };
+  // Everything derived from order_, rebuilt together.
+  struct Layout {
+    std::vector<Group> groups;
+    // Parallel to order_: the first four key bytes of each entry,
+    // big-endian, zero-padded for shorter keys.
+    std::vector<std::uint32_t> leads;
+    std::vector<FilterSlot> slots;
+    // Per slot and one more: the first group of the slot, and the first of
+    // its buckets; the next slot's value ends the range.
+    std::vector<std::uint32_t> slotGroups;
+    std::vector<std::uint32_t> slotWords;
+    // The longest file length any group up to this slot needs: the walk
+    // stops in the first slot whose value exceeds the file's length.
+    std::vector<std::uint64_t> neededUpTo;
+    std::vector<std::uint64_t> words;
+  };
+  struct LayoutSize {
+    std::size_t groups = 0, slots = 0, words = 0;
+  };
+
   Entry FindByLead(const Group& group, const std::uint8_t* bytes, std::uint32_t lead) const;
-  void RebuildGroups() noexcept;
+  Entry FindInSlot(std::size_t slot, const std::uint8_t* data) const;
+  LayoutSize MeasureLayout() const noexcept;
+  void BuildLayout(Layout& layout) const noexcept;
 
   std::vector<Entry> entries_;  // insertion order
   HashIndex index_;
   std::vector<Entry> order_;  // walk order; exactly entries_[0..order_.size()) as of the last Freeze
-  std::vector<Group> groups_;
-  // Parallel to order_: the first four key bytes of each entry, big-endian,
-  // zero-padded for shorter keys.
-  std::vector<std::uint32_t> leads_;
+  Layout layout_;
 };
 
 struct AnchoredOffsetGroup {

@@ -7,6 +7,7 @@
 #include "engine/scan_kernel.h"
 #include "platform/ansi_code_page.h"
 #include "scan/detectors.h"
+#include "scan/file_bytes.h"
 #include "scan/file_type_classifier.h"
 #include "scan/scan_path.h"
 
@@ -25,6 +26,13 @@ bool RunDetectors(const CScanKernel& engine, const scan::ScanTarget& target, std
   return false;
 }
 
+// The cookie detector judges a cookie by its path and name before it needs
+// any byte of it.
+bool FindWithoutBytes(const CScanKernel& engine, const scan::ScanTarget& target, std::string* name) {
+  return scan::IsCookieCandidate(target.upperPath, target.extension, platform::ActiveCodePage()) &&
+         scan::DetectTrackingCookie(engine, target, name);
+}
+
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected, IReportItem** item) {
@@ -36,13 +44,27 @@ HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected
     target.extension = scan::ExtensionOf(target.upperPath, platform::ActiveCodePage());
     if (scan::IsQuarantined(target.extension)) return S_OK;
 
+    target.libraryReady = scan::WaitForLibrary();
+    const scan::FileBytes bytes(path);
+    target.bytes = bytes.Data();
+    target.size = bytes.Size();
     std::string name;
-    if (!RunDetectors(*this, target, &name)) return S_OK;
+    if (bytes.Result() != S_OK) {
+      // A file whose bytes could not be read was not examined: that is never
+      // a clean result, and the host hears why. Only a cookie's path and name
+      // can still tell on it.
+      if (!FindWithoutBytes(*this, target, &name)) return bytes.Result();
+    } else if (!RunDetectors(*this, target, &name)) {
+      return S_OK;
+    }
     *infected = 1;
     if (!item) return S_OK;
     // The item carries the path as the caller wrote it, not the upper-cased copy.
     *item = MakeFileItem(path, name.c_str());
     return *item ? S_OK : E_OUTOFMEMORY;
+  } catch (const scan::ReadFault&) {
+    *infected = 0;
+    return VEXA_E_READ_FAULT;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

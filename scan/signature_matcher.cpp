@@ -30,36 +30,16 @@ bool AnchoredFits(std::int32_t offset, std::uint32_t length) {
   return offset + static_cast<std::int64_t>(kPatternLength) < static_cast<std::int64_t>(length);
 }
 
-const char* MatchByteRuns(const library::ByteRunSet& runs, const std::uint8_t* data, std::uint32_t length) {
-  for (const library::ByteRunSet::RunGroup& group : runs.Groups()) {
-    // Covers offset > length too; a run may end exactly at the last byte.
-    if (static_cast<std::uint64_t>(group.offset) + group.length > length) return nullptr;
-    if (const library::ByteRunEntry entry = runs.Find(group, data + group.offset)) return entry.Name();
-  }
-  return nullptr;
+template <typename Entry>
+const char* NameOf(Entry entry) {
+  return entry ? entry.Name() : nullptr;
 }
 
 const char* MatchFloating(const library::FloatingPatternSet& floating, const std::uint8_t* data,
                           std::uint32_t length) {
   if (length < kPatternLength) return nullptr;
   const std::uint32_t starts = std::min(kFloatingWindowStarts, length - static_cast<std::uint32_t>(kPatternLength) + 1);
-  for (std::uint32_t j = 0; j < starts; ++j) {
-    if (const library::PatternEntry entry = floating.Find(data + j)) return entry.Name();
-  }
-  return nullptr;
-}
-
-const char* MatchAnchored(const library::AnchoredPatternSet& anchored, const std::uint8_t* data,
-                          std::uint32_t length) {
-  const library::Span<library::AnchoredPatternSet::OffsetGroup> offsets = anchored.Offsets();
-  // Negative offsets never match and never stop the walk: start past them.
-  const auto* group = std::lower_bound(offsets.begin(), offsets.end(), 0,
-                                       [](const auto& g, int zero) { return g.offset < zero; });
-  for (; group != offsets.end(); ++group) {
-    if (!AnchoredFits(group->offset, length)) return nullptr;
-    if (const library::AnchoredEntry entry = anchored.Find(*group, data + group->offset)) return entry.Name();
-  }
-  return nullptr;
+  return NameOf(floating.FirstInWindow(data, starts));
 }
 
 library::SampleKey SampleKeyOf(const std::uint8_t* data) {
@@ -93,10 +73,10 @@ const char* MatchSampledAnchored(library::Span<library::AnchoredEntry> members, 
 const char* MatchSignatures(const library::SignatureProfile& profile, const std::uint8_t* data,
                             std::uint32_t length) {
   if (length == 0) return nullptr;
-  if (const char* name = MatchByteRuns(profile.byteRuns, data, length)) return name;
+  if (const char* name = NameOf(profile.byteRuns.FirstMatch(data, length))) return name;
   if (length < kLargeFileBytes) {
     if (const char* name = MatchFloating(profile.floating, data, length)) return name;
-    return MatchAnchored(profile.anchored, data, length);
+    return NameOf(profile.anchored.FirstMatch(data, length));
   }
   const library::SampleKey key = SampleKeyOf(data);
   if (const char* name = MatchSampledFloating(profile.sampledFloating.Find(key.data()), data)) return name;

@@ -12,10 +12,10 @@
 //      first (each tried at every window position before the next member),
 //      then anchored members in list order with the same strict bound. Large
 //      files never reach the two plain pattern sets.
-// The walks over the ordered sets visit distinct offsets (and offset/length
-// pairs), each with one exact lookup, rather than every entry; the lookup
-// rules most of them out from the tables' packed key bytes and the file
-// alone, without touching the library buffer.
+// The walks over the ordered sets visit the distinct offsets that hold
+// entries, each with one fingerprint test, rather than every entry; only a
+// fingerprint that is present leads to a lookup (FirstMatch in
+// library/signature_tables.h).
 #ifndef VEXA_SCAN_SIGNATURE_MATCHER_H
 #define VEXA_SCAN_SIGNATURE_MATCHER_H
 

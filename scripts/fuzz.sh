@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# fuzz.sh SECONDS [NAME...]: runs each libFuzzer target build/native/bin/fuzz_NAME
-# for SECONDS over a scratch copy of its seed corpus tests/fuzz/corpus/NAME.
-# Fails when a target finds a crash; the reproducer is kept in build/fuzz-artifacts.
+# fuzz.sh [SECONDS] [NAME...]: runs every libFuzzer target build/native/bin/fuzz_NAME
+# (or the ones named) at the same time, each for SECONDS (default 20), over a
+# scratch copy of its seed corpus tests/fuzz/corpus/NAME, at most $VEXA_FUZZ_JOBS
+# (default: the processor count) at once. Fails when any target finds a crash;
+# its reproducer and log are kept in build/fuzz-artifacts. Long runs:
+#   scripts/fuzz.sh 600        # every target for ten minutes, side by side
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -10,17 +13,47 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/native/bin/fuzz_*; do [ -x "$f" ] && names+=("${f##*/fuzz_}"); done
 fi
+[ ${#names[@]} -gt 0 ] || { echo "no fuzz targets in build/native/bin" >&2; exit 1; }
+jobs=${VEXA_FUZZ_JOBS:-$(nproc)}
 mkdir -p build/fuzz-artifacts
-for name in "${names[@]}"; do
-  work=$(mktemp -d)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# One target: its own corpus copy and log; the exit status tells.
+fuzz_one() {
+  local name=$1 work="$scratch/$1"
+  mkdir -p "$work"
   [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$work/"
-  echo "fuzz_$name: ${seconds}s"
-  if ! build/native/bin/"fuzz_$name" "$work" -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix=build/fuzz-artifacts/"$name"- 2>build/fuzz-artifacts/"$name".log; then
-    tail -n 40 build/fuzz-artifacts/"$name".log
-    rm -rf "$work"
-    exit 1
-  fi
-  grep -E 'stat::number_of_executed_units' build/fuzz-artifacts/"$name".log || true
-  rm -rf "$work"
+  build/native/bin/"fuzz_$name" "$work" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix=build/fuzz-artifacts/"$name"- >build/fuzz-artifacts/"$name".log 2>&1
+}
+
+echo "fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time"
+declare -A running=()
+failed=()
+wait_for_one() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  for name in "${!running[@]}"; do
+    [ "${running[$name]}" = "$pid" ] || continue
+    unset "running[$name]"
+    [ "$status" -eq 0 ] || failed+=("$name")
+  done
+}
+for name in "${names[@]}"; do
+  while [ ${#running[@]} -ge "$jobs" ]; do wait_for_one; done
+  fuzz_one "$name" &
+  running[$name]=$!
 done
+while [ ${#running[@]} -gt 0 ]; do wait_for_one; done
+
+for name in "${names[@]}"; do
+  echo "fuzz_$name: $(grep -oE 'stat::number_of_executed_units: *[0-9]+' build/fuzz-artifacts/"$name".log | grep -oE '[0-9]+$' || echo '?') runs"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  for name in "${failed[@]}"; do
+    echo "== fuzz_$name failed; log build/fuzz-artifacts/$name.log"
+    tail -n 40 build/fuzz-artifacts/"$name".log
+  done
+  exit 1
+fi

@@ -2,6 +2,8 @@
 //   corpus_scan scan DLL LIBRARY FOLDER LIST   ScanFile over every listed file
 //   corpus_scan floor FOLDER LIST              open, map at most 512 KiB, touch
 //                                              what the matcher reads, unmap, close
+//   corpus_scan read-floor FOLDER LIST         open, read at most 512 KiB into one
+//                                              reused buffer, touch the same, close
 //   corpus_scan calls DLL LIBRARY FILE         Win32 file calls of one ScanFile
 // Prints the time of the loop alone (the library load is not in it).
 #include <initguid.h>
@@ -85,6 +87,24 @@ unsigned TouchMatcherBytes(const unsigned char* p, DWORD length) {
   return sum;
 }
 
+// The same bytes got by a read into a buffer that every file reuses.
+int ReadFloor(const std::vector<std::string>& paths) {
+  static unsigned char buffer[524288];
+  unsigned sum = 0;
+  const double start = Now();
+  for (const std::string& path : paths) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    DWORD read = 0;
+    if (ReadFile(file, buffer, sizeof buffer, &read, nullptr)) sum += TouchMatcherBytes(buffer, read);
+    CloseHandle(file);
+  }
+  const double ms = Now() - start;
+  std::printf("read-floor %zu files %.1f ms %.1f us/file (%u)\n", paths.size(), ms, ms * 1000 / paths.size(), sum);
+  return 0;
+}
+
 int Floor(const std::vector<std::string>& paths) {
   unsigned sum = 0;
   const double start = Now();
@@ -112,7 +132,9 @@ int Floor(const std::vector<std::string>& paths) {
 long g_calls[16];
 const char* const kCounted[] = {"CreateFileA", "GetFileSize", "CreateFileMappingA", "MapViewOfFile",
                                 "UnmapViewOfFile", "CloseHandle", "ReadFile", "FindFirstFileA",
-                                "FindClose", "GetFileAttributesA", "SetFilePointer", "GetFileSizeEx"};
+                                "FindClose", "GetFileAttributesA", "SetFilePointer", "GetFileSizeEx",
+                                "GetFileType"};
+constexpr int kCountedCount = sizeof kCounted / sizeof kCounted[0];
 void* g_original[16];
 
 #define VEXA_COUNTER(i, name, ret, params, args)                                    \
@@ -134,6 +156,7 @@ VEXA_COUNTER(8, FindClose, BOOL, (HANDLE a), (a))
 VEXA_COUNTER(9, GetFileAttributesA, DWORD, (LPCSTR a), (a))
 VEXA_COUNTER(10, SetFilePointer, DWORD, (HANDLE a, LONG b, PLONG c, DWORD d), (a, b, c, d))
 VEXA_COUNTER(11, GetFileSizeEx, BOOL, (HANDLE a, PLARGE_INTEGER b), (a, b))
+VEXA_COUNTER(12, GetFileType, DWORD, (HANDLE a), (a))
 
 int Calls(const char* dllPath, const char* library, const char* path) {
   const HMODULE dll = LoadLibraryA(dllPath);
@@ -145,12 +168,13 @@ int Calls(const char* dllPath, const char* library, const char* path) {
       reinterpret_cast<const void*>(&Count_UnmapViewOfFile), reinterpret_cast<const void*>(&Count_CloseHandle),
       reinterpret_cast<const void*>(&Count_ReadFile),        reinterpret_cast<const void*>(&Count_FindFirstFileA),
       reinterpret_cast<const void*>(&Count_FindClose),       reinterpret_cast<const void*>(&Count_GetFileAttributesA),
-      reinterpret_cast<const void*>(&Count_SetFilePointer),  reinterpret_cast<const void*>(&Count_GetFileSizeEx)};
+      reinterpret_cast<const void*>(&Count_SetFilePointer),  reinterpret_cast<const void*>(&Count_GetFileSizeEx),
+      reinterpret_cast<const void*>(&Count_GetFileType)};
   // The engine object's background load of trojan.lib runs on its own
   // thread; let it end so only the scan is counted.
   Sleep(1000);
   std::vector<vexa::test::IatPatch*> patches;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < kCountedCount; ++i) {
     g_original[i] = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), kCounted[i]));
     patches.push_back(new vexa::test::IatPatch(dll, "kernel32.dll", kCounted[i], counters[i]));
   }
@@ -158,7 +182,7 @@ int Calls(const char* dllPath, const char* library, const char* path) {
   scan->ScanFile(path, &infected, nullptr);
   for (auto* p : patches) delete p;
   long total = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < kCountedCount; ++i) {
     if (g_calls[i]) std::printf("  %s %ld\n", kCounted[i], g_calls[i]);
     total += g_calls[i];
   }
@@ -172,7 +196,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "scan" && argc == 6) return Scan(argv[2], argv[3], ReadList(argv[4], argv[5]));
   if (mode == "floor" && argc == 4) return Floor(ReadList(argv[2], argv[3]));
+  if (mode == "read-floor" && argc == 4) return ReadFloor(ReadList(argv[2], argv[3]));
   if (mode == "calls" && argc == 5) return Calls(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: corpus_scan scan DLL LIBRARY FOLDER LIST | floor FOLDER LIST | calls DLL LIBRARY FILE\n");
+  std::fprintf(stderr, "usage: corpus_scan scan DLL LIBRARY FOLDER LIST | floor FOLDER LIST | read-floor FOLDER LIST | "
+               "calls DLL LIBRARY FILE\n");
   return 2;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # run_corpus_bench.sh [FILES] [SIGNATURES]: ScanFile over a generated corpus
-# under Wine against a floor program that only opens, maps at most 512 KiB,
-# touches the bytes the matcher reads, unmaps and closes each file. Both run
+# under Wine against two floor programs that get the same first 512 KiB of
+# each file and touch the bytes the matcher reads: one opens, maps, unmaps
+# and closes; the other opens, reads into one reused buffer and closes (the
+# engine reads, so this is the floor its scan is held to). All run
 # in one Wine prefix, alternately, three rounds after a warm-up; the best
 # round of each counts. The floor runs twice: with the paths as listed, and
 # with the upper-cased paths the engine opens (under Wine, opening a path
@@ -9,7 +11,9 @@
 # component). Also: a small-file scan with SIGNATURES against one with 10,
 # and the Win32 file calls of one ScanFile.
 # Uses the Windows build in $VEXA_WIN_BUILD (default build/win) and the native
-# benchmark build in $VEXA_BENCH_BUILD (default build/bench).
+# benchmark build in $VEXA_BENCH_BUILD (default build/bench). With
+# $VEXA_COMPARE_DLL set to another build of vexa.dll (an older commit's, say),
+# that one scans the corpus in every round too, as "compare".
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 files=${1:-5000}
@@ -28,6 +32,8 @@ trap 'rm -rf "$work"' EXIT
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -I. -Iinclude -o "$work/corpus_scan.exe" bench/scan/corpus_scan.cpp \
   tests/support/iat_patch.cpp -static -lole32 -loleaut32 -luuid
 cp "$win/bin/vexa.dll" "$work/"
+mkdir "$work/compare"
+[ -z "${VEXA_COMPARE_DLL:-}" ] || cp "$VEXA_COMPARE_DLL" "$work/compare/vexa.dll"
 "$native/bin/make_scan_corpus" "$work" "$files" "$signatures"
 # The small files (under 16 KiB) alone, for the 10 against SIGNATURES scan.
 (cd "$work/corpus" && find . -maxdepth 1 -name '*.bin' -size -16k -printf '%f\n' | sort) >"$work/small.txt"
@@ -43,8 +49,12 @@ scripts/with-wine-prefix bash -c '
   run floor "$w\\corpus" "$w\\list.txt" >/dev/null
   for round in 1 2 3; do
     run floor "$w\\corpus" "$w\\list.txt"
+    run read-floor "$w\\corpus" "$w\\list.txt"
     echo "upper $(run floor "$upper\\CORPUS" "$w\\upper.txt")"
     run scan "$w\\vexa.dll" "$w\\sigs.lib" "$w\\corpus" "$w\\list.txt"
+    if [ -f "$work/compare/vexa.dll" ]; then
+      echo "compare $(run scan "$w\\compare\\vexa.dll" "$w\\sigs.lib" "$w\\corpus" "$w\\list.txt")"
+    fi
   done >"$work/rounds.txt"
   for round in 1 2 3; do
     echo "10: $(run scan "$w\\vexa.dll" "$w\\sigs10.lib" "$w\\corpus" "$w\\small.txt")"
@@ -56,10 +66,16 @@ scripts/with-wine-prefix bash -c '
 cat "$work/rounds.txt" "$work/small.txt.rounds"
 best() { grep "$1" "$2" | sed -E 's/.* ([0-9.]+) ms .*/\1/' | sort -g | head -1; }
 floor=$(best '^floor' "$work/rounds.txt")
+readFloor=$(best '^read-floor' "$work/rounds.txt")
 upperFloor=$(best '^upper' "$work/rounds.txt")
 scan=$(best '^scan' "$work/rounds.txt")
 few=$(best '^10:' "$work/small.txt.rounds")
 many=$(best '^N:' "$work/small.txt.rounds")
-echo "corpus: scan ${scan} ms, floor ${floor} ms, ratio $(echo "scale=3; $scan / $floor" | bc)"
+echo "corpus: read floor ${readFloor} ms, map floor ${floor} ms, map/read $(echo "scale=3; $floor / $readFloor" | bc)"
+echo "corpus: scan ${scan} ms, against the read floor $(echo "scale=3; $scan / $readFloor" | bc), against the map floor $(echo "scale=3; $scan / $floor" | bc)"
+if grep -q '^compare' "$work/rounds.txt"; then
+  compare=$(best '^compare' "$work/rounds.txt")
+  echo "corpus: compare DLL ${compare} ms, against the read floor $(echo "scale=3; $compare / $readFloor" | bc)"
+fi
 echo "corpus: floor with upper-cased paths ${upperFloor} ms, scan against it $(echo "scale=3; $scan / $upperFloor" | bc)"
 echo "small files: ${signatures} signatures ${many} ms, 10 signatures ${few} ms, ratio $(echo "scale=3; $many / $few" | bc)"

@@ -31,10 +31,14 @@ class RunningProcessList {
   std::vector<platform::ModuleRecord> records_;
 };
 
-// Step 1 of the system-configuration check: walks the processes and, when it
-// finds at least one, replaces the list with their main executables. False
-// (the list unchanged) when no process was collected or no enumerator exists.
-bool BuildRunningProcessList(CheckContext& context);
+class CProcessImageCollector;
+
+// Walks the processes into the collector's emptied set and, when it holds at
+// least one, replaces the list with it. False (the list unchanged) when no
+// process was collected or no enumerator exists.
+bool BuildRunningProcessList(CProcessImageCollector& processImages);
+// Step 1 of the system-configuration check, with the engine object's collector.
+void BuildRunningProcessListStep(CheckContext& context);
 
 }  // namespace vexa::checks
 

@@ -7,19 +7,6 @@
 #include "scan/content/cookie_tables.h"
 
 namespace vexa::scan::content {
-namespace {
-
-// Whether the file opens and its first bytes (up to 1020) hold at least one.
-bool HasContent(const char* path) {
-  const platform::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  char start[1020];
-  DWORD read = 0;
-  return ReadFile(file.get(), start, sizeof start, &read, nullptr) && read > 0;
-}
-
-}  // namespace
 
 bool FindTrackingCookie(const ScanTarget& target, std::string* name) {
   const text::CodePage& cp = platform::ActiveCodePage();
@@ -29,7 +16,8 @@ bool FindTrackingCookie(const ScanTarget& target, std::string* name) {
     name->assign(found);
     return true;
   }
-  if (HasContent(target.path) && PathHasTrackingDomain(upperPath, cp)) {
+  // A cookie with content: the file holds at least one byte.
+  if (target.size > 0 && PathHasTrackingDomain(upperPath, cp)) {
     name->assign(kTrackingCookieName);
     return true;
   }

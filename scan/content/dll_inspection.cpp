@@ -6,7 +6,6 @@
 #include "scan/content/dll_rules.h"
 #include "scan/content/version_facts.h"
 #include "scan/content/work_copy.h"
-#include "scan/mapped_file.h"
 
 namespace vexa::scan::content {
 
@@ -16,9 +15,9 @@ bool FindGameStealerDll(const ScanTarget& target, std::string* name) {
   if (!lookup) return false;
 
   const text::CodePage& cp = platform::ActiveCodePage();
-  const DllFacts facts = ReadVersionFacts(target.path, cp);
-  const MappedFile file(target.path);
-  const WorkCopy copy(file.Data(), file.Size(), LowerExtent::kAllBytes);
+  DllFacts facts;
+  if (!ReadVersionFacts(target.path, cp, &facts)) throw ReadFault();
+  const WorkCopy copy(target.bytes, target.size, LowerExtent::kAllBytes);
   std::string_view stealer;
   if (!JudgeDll(target.upperPath, facts, copy.Bytes(), cp, &stealer)) return false;
   name->assign(stealer);

@@ -2,21 +2,37 @@
 
 #include <array>
 
+#include "scan/content/concealed_text.h"
 #include "scan/content/work_copy.h"
 
 namespace vexa::scan::content {
 namespace {
 
-constexpr std::string_view kChuanqi = "\xB4\xAB\xC6\xE6";  // 传奇
-constexpr std::string_view kQiji = "\xC6\xE6\xBC\xA3";     // 奇迹
+// Concealed: see concealed_text.h.
+constexpr ConcealedText kChuanqiText("\xB4\xAB\xC6\xE6");  // 传奇
+constexpr ConcealedText kQijiText("\xC6\xE6\xBC\xA3");     // 奇迹
 
-constexpr std::string_view kChuanqiStealerName =  // 发现传奇盗号木马,密码可能已经泄漏,请立即修改密码
+// 发现传奇盗号木马,密码可能已经泄漏,请立即修改密码
+constexpr ConcealedText kChuanqiStealerText(
     "\xB7\xA2\xCF\xD6\xB4\xAB\xC6\xE6\xB5\xC1\xBA\xC5\xC4\xBE\xC2\xED,\xC3\xDC\xC2\xEB\xBF\xC9\xC4\xDC\xD2\xD1"
-    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB";
-constexpr std::string_view kQijiStealerName =  // 发现奇迹盗号木马,密码可能已经泄漏,请立即修改密码
+    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB");
+// 发现奇迹盗号木马,密码可能已经泄漏,请立即修改密码
+constexpr ConcealedText kQijiStealerText(
     "\xB7\xA2\xCF\xD6\xC6\xE6\xBC\xA3\xB5\xC1\xBA\xC5\xC4\xBE\xC2\xED,\xC3\xDC\xC2\xEB\xBF\xC9\xC4\xDC\xD2\xD1"
-    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB";
-static_assert(kChuanqiStealerName.size() == 48 && kQijiStealerName.size() == 48);
+    "\xBE\xAD\xD0\xB9\xC2\xA9,\xC7\xEB\xC1\xA2\xBC\xB4\xD0\xDE\xB8\xC4\xC3\xDC\xC2\xEB");
+
+// The plain texts, revealed once on first use.
+struct GameTexts {
+  std::string chuanqi = kChuanqiText.Reveal();
+  std::string qiji = kQijiText.Reveal();
+  std::string chuanqiStealer = kChuanqiStealerText.Reveal();
+  std::string qijiStealer = kQijiStealerText.Reveal();
+};
+
+const GameTexts& Texts() {
+  static const GameTexts texts;
+  return texts;
+}
 
 // Paths that are never reported, whatever the file holds.
 constexpr std::array<std::string_view, 6> kExcludedNames = {
@@ -72,11 +88,19 @@ constexpr std::array<std::string_view, 46> kKeywords = {
     "lib\\i386",
 };
 
+template <std::size_t N>
+constexpr bool RevealedSurvivesLowerCasing(const ConcealedText<N>& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (LowerAscii(text.PlainAt(i)) != text.PlainAt(i)) return false;
+  }
+  return true;
+}
+
 constexpr bool NeedlesAreSearchable() {
   for (std::string_view keyword : kKeywords) {
     if (keyword.empty() || !SurvivesLowerCasing(keyword)) return false;
   }
-  return SurvivesLowerCasing(kChuanqi) && SurvivesLowerCasing(kQiji);
+  return RevealedSurvivesLowerCasing(kChuanqiText) && RevealedSurvivesLowerCasing(kQijiText);
 }
 // An empty keyword would be found in every file; and the copy is lower-cased
 // byte by byte, so a needle with a byte in "A".."Z" (a GBK trail byte among
@@ -108,7 +132,11 @@ std::string NormalizeCompanyName(std::string_view raw, const text::CodePage& cp)
   return text::Upper(raw.substr(first, last - first + 1), cp);
 }
 
-bool HasGameMark(std::string_view copy) { return ContainsBytes(copy, kChuanqi) || ContainsBytes(copy, kQiji); }
+volatile unsigned char gConcealMask = kConcealMask;
+
+bool HasGameMark(std::string_view copy) {
+  return ContainsBytes(copy, Texts().chuanqi) || ContainsBytes(copy, Texts().qiji);
+}
 
 bool JudgeDll(std::string_view upperPath, const DllFacts& facts, std::string_view copy, const text::CodePage& cp,
               std::string_view* name) {
@@ -119,7 +147,7 @@ bool JudgeDll(std::string_view upperPath, const DllFacts& facts, std::string_vie
   if (HasExcludedName(upperPath, cp)) return false;
   if (!gameMark) return false;
   if (!HasKeyword(copy)) return false;
-  *name = ContainsBytes(copy, kQiji) ? kQijiStealerName : kChuanqiStealerName;
+  *name = ContainsBytes(copy, Texts().qiji) ? Texts().qijiStealer : Texts().chuanqiStealer;
   return true;
 }
 

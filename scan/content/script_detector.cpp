@@ -2,7 +2,6 @@
 #include "scan/content/script_checks.h"
 #include "scan/content/work_copy.h"
 #include "scan/file_type_classifier.h"
-#include "scan/mapped_file.h"
 
 namespace vexa::scan::content {
 namespace {
@@ -20,9 +19,8 @@ ScriptCheck CheckFor(const std::string& extension) {
 bool FindScriptTrojan(const ScanTarget& target, std::string* name) {
   const ScriptCheck check = CheckFor(target.extension);
   if (check == ScriptCheck::kNone) return false;
-  const MappedFile file(target.path);
-  if (file.Empty()) return false;
-  const WorkCopy copy(file.Data(), file.Size(), LowerExtent::kToFirstZeroByte);
+  if (target.size == 0) return false;
+  const WorkCopy copy(target.bytes, target.size, LowerExtent::kToFirstZeroByte);
   std::string_view found;
   if (!RunScriptCheck(check, copy.Bytes(), &found)) return false;
   name->assign(found);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "scan/view_copy.h"
+
 namespace vexa::scan::content {
 namespace {
 
@@ -43,18 +45,42 @@ std::string CompanyOf(const void* block, const text::CodePage& cp) {
   return NormalizeCompanyName(text.substr(0, text.find('\0')), cp);
 }
 
+// The platform's version reader maps the file itself; a file that shrinks
+// under it faults inside it. Each call runs guarded, with nothing of its own
+// on the stack that an ended call would leave behind.
+struct VersionRead {
+  const char* path;
+  DWORD size;
+  char* block;
+  BOOL read;
+};
+
+void SizeOfVersionInfo(void* argument) {
+  auto* request = static_cast<VersionRead*>(argument);
+  DWORD ignored = 0;
+  request->size = GetFileVersionInfoSizeA(request->path, &ignored);
+}
+
+void ReadVersionInfo(void* argument) {
+  auto* request = static_cast<VersionRead*>(argument);
+  request->read = GetFileVersionInfoA(request->path, 0, request->size, request->block);
+}
+
 }  // namespace
 
-DllFacts ReadVersionFacts(const char* path, const text::CodePage& cp) {
-  DllFacts facts;
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
-  if (size == 0) return facts;
-  const std::unique_ptr<char[]> block(new (std::nothrow) char[size]);
-  if (!block || !GetFileVersionInfoA(path, 0, size, block.get())) return facts;
-  facts.version = KindOf(block.get());
-  facts.company = CompanyOf(block.get(), cp);
-  return facts;
+bool ReadVersionFacts(const char* path, const text::CodePage& cp, DllFacts* facts) {
+  *facts = DllFacts();
+  VersionRead request{path, 0, nullptr, FALSE};
+  if (!CallGuardedAgainstReadFaults(&SizeOfVersionInfo, &request)) return false;
+  if (request.size == 0) return true;
+  const std::unique_ptr<char[]> block(new (std::nothrow) char[request.size]);
+  if (!block) return true;
+  request.block = block.get();
+  if (!CallGuardedAgainstReadFaults(&ReadVersionInfo, &request)) return false;
+  if (!request.read) return true;
+  facts->version = KindOf(block.get());
+  facts->company = CompanyOf(block.get(), cp);
+  return true;
 }
 
 }  // namespace vexa::scan::content

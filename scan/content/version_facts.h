@@ -8,8 +8,9 @@
 namespace vexa::scan::content {
 
 // The file type from the fixed file information and the CompanyName of the
-// first listed translation.
-DllFacts ReadVersionFacts(const char* path, const text::CodePage& cp);
+// first listed translation; no facts when the file has no readable version
+// resource. False when the file faulted while it was read.
+bool ReadVersionFacts(const char* path, const text::CodePage& cp, DllFacts* facts);
 
 }  // namespace vexa::scan::content
 

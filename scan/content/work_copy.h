@@ -13,7 +13,8 @@
 
 namespace vexa::scan::content {
 
-// As large as the largest mapping; its last byte is always zero.
+// The largest copy, as large as the bytes a scan examines; the last byte of a
+// copy this large is always zero.
 constexpr std::size_t kWorkCopySize = 524288;
 
 enum class LowerExtent {

@@ -3,6 +3,7 @@
 // the tables keep exactly what the earlier file gave them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -88,6 +89,15 @@ TEST(LibraryLoadOutOfMemory, EveryFailingAllocationLeavesTheEarlierFileIntact) {
       if (g.offset == 8) kept = p.full.anchored.Find(g, PatternOf("keep").data());
     ASSERT_TRUE(kept);
     EXPECT_STREQ(kept.Name(), "KeepA");
+    // The walks' filters were rebuilt too: they still lead to the kept entries.
+    std::vector<std::uint8_t> file(100, '.');
+    const Pattern keep = PatternOf("keep");
+    std::copy(keep.begin(), keep.end(), file.begin() + 8);
+    std::copy_n("KEEP", 4, file.begin() + 4);
+    const AnchoredEntry walkedTo = p.full.anchored.FirstMatch(file.data(), static_cast<std::uint32_t>(file.size()));
+    EXPECT_TRUE(walkedTo && std::string(walkedTo.Name()) == "KeepA");
+    const ByteRunEntry runTo = p.full.byteRuns.FirstMatch(file.data(), static_cast<std::uint32_t>(file.size()));
+    EXPECT_TRUE(runTo && std::string(runTo.Name()) == "KeepR");
     EXPECT_EQ(test::MemberNames(p.full.sampledFloating, Key("KEEP1")), (std::vector<std::string>{"KeepM"}));
     succeeded = listed && out.added;
     if (succeeded) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include "tests/library/library_fixture.h"
@@ -101,6 +104,146 @@ TEST(WalkOrderedSets, EntriesSharingTheirFirstFourBytesAreToldApart) {
   for (const std::string& bytes : misses) {
     EXPECT_FALSE(anchoredSet.Find(anchoredSet.Offsets()[0], PatternOf(bytes).data())) << bytes;
     EXPECT_FALSE(runSet.Find(runSet.Groups()[0], bytesOf(bytes))) << bytes;
+  }
+}
+
+// The walks exactly as they read: every entry in walk order.
+const char* PlainRunWalk(const ByteRunSet& set, const std::vector<std::uint8_t>& file) {
+  for (ByteRunEntry e : set.InWalkOrder()) {
+    if (e.Offset() + static_cast<std::uint64_t>(e.Length()) > file.size()) return nullptr;
+    if (std::equal(e.Run(), e.Run() + e.Length(), file.begin() + e.Offset())) return e.Name();
+  }
+  return nullptr;
+}
+const char* PlainAnchoredWalk(const AnchoredPatternSet& set, const std::vector<std::uint8_t>& file) {
+  for (AnchoredEntry e : set.InWalkOrder()) {
+    if (e.Offset() + 64 >= static_cast<std::int64_t>(file.size())) return nullptr;
+    if (e.Offset() >= 0 && std::equal(e.Pattern(), e.Pattern() + kPatternLength, file.begin() + e.Offset())) return e.Name();
+  }
+  return nullptr;
+}
+template <typename Entry>
+std::string NameOf(Entry e) {
+  return e ? e.Name() : "(none)";
+}
+
+// Many entries on few offsets and few byte values, so that offsets hold one
+// to dozens of entries (fingerprints in the slot or in buckets), keys share
+// their first bytes, short runs share offsets with long ones, and files end
+// at, inside and just past entries. FirstMatch must answer what walking
+// every entry does, in both profiles, after each of two files.
+TEST(WalkOrderedSets, FirstMatchAnswersWhatWalkingEveryEntryDoes) {
+  std::mt19937 random(7);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto letter = [&] { return static_cast<std::uint8_t>("ab\xFF"[pick(3)]); };
+  LibraryState state;
+  std::vector<ByteRunSpec> allRuns;
+  std::vector<AnchoredSpec> allAnchored;
+  for (int file = 0; file < 2; ++file) {
+    std::vector<ByteRunSpec> runs;
+    std::vector<AnchoredSpec> anchored;
+    for (int i = 0; i < 400; ++i) {
+      // Offsets 0..5 crowd (dozens each), 6..40 hold a few, 41..44 only
+      // runs shorter than four bytes, which no fingerprint covers and which
+      // files ending there still fit; such runs also mix with longer ones
+      // from offset 20 on.
+      const int where = pick(6);
+      const std::uint32_t offset = static_cast<std::uint32_t>(where < 2 ? pick(6) : where < 5 ? 6 + pick(35) : 41 + pick(4));
+      const bool shortRun = offset > 40 || (offset >= 20 && pick(4) == 0);
+      std::vector<std::uint8_t> run(static_cast<std::size_t>(shortRun ? pick(4) : 4 + pick(5)));
+      for (auto& b : run) b = letter();
+      runs.push_back({static_cast<std::uint8_t>(pick(2)), offset, run, "R" + std::to_string(file) + "." + std::to_string(i)});
+      Pattern p;
+      p.fill('a');
+      for (int k : {0, 1, 2, 3, 30, 60, 61, 62, 63}) p[static_cast<std::size_t>(k)] = letter();
+      const auto at = static_cast<std::int16_t>(pick(3) == 0 ? pick(4) - 2 : pick(40));
+      anchored.push_back({static_cast<std::uint8_t>(pick(2)), p, at, "A" + std::to_string(file) + "." + std::to_string(i)});
+    }
+    runs.push_back({1, 60000, std::vector<std::uint8_t>(65535, 'a'), "Longest" + std::to_string(file)});
+    LibraryWriter w;
+    w.ByteRuns(runs).AnchoredPatterns(anchored);
+    ASSERT_TRUE(Load(state, w, "f" + std::to_string(file)).added);
+    allRuns.insert(allRuns.end(), runs.begin(), runs.end());
+    allAnchored.insert(allAnchored.end(), anchored.begin(), anchored.end());
+
+    for (const SignatureProfile* profile : {&state.Profiles().full, &state.Profiles().flagged}) {
+      int found = 0;
+      for (int n = 0; n < 2000; ++n) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pick(16) == 0 ? 125535 + pick(3) : pick(130)));
+        for (auto& b : bytes) b = pick(4) == 0 ? letter() : 'a';
+        // Plant an entry where it belongs, sometimes cut short by the end.
+        if (!bytes.empty() && pick(2) == 0) {
+          const ByteRunSpec& r = allRuns[static_cast<std::size_t>(pick(static_cast<int>(allRuns.size())))];
+          for (std::size_t k = 0; k < r.run.size() && r.offset + k < bytes.size(); ++k) bytes[r.offset + k] = r.run[k];
+        }
+        if (!bytes.empty() && pick(2) == 0) {
+          const AnchoredSpec& a = allAnchored[static_cast<std::size_t>(pick(static_cast<int>(allAnchored.size())))];
+          for (std::size_t k = 0; k < 64 && a.offset >= 0 && a.offset + k < bytes.size(); ++k) bytes[a.offset + k] = a.pattern[k];
+        }
+        // An exact-size copy, so reading past the end trips the sanitizer.
+        const std::vector<std::uint8_t> file(bytes);
+        const auto length = static_cast<std::uint32_t>(file.size());
+        const char* plainRun = PlainRunWalk(profile->byteRuns, file);
+        ASSERT_EQ(NameOf(profile->byteRuns.FirstMatch(file.data(), length)), plainRun ? plainRun : "(none)")
+            << "length " << length;
+        const char* plainAnchored = PlainAnchoredWalk(profile->anchored, file);
+        ASSERT_EQ(NameOf(profile->anchored.FirstMatch(file.data(), length)), plainAnchored ? plainAnchored : "(none)")
+            << "length " << length;
+        found += (plainRun != nullptr) + (plainAnchored != nullptr);
+      }
+      EXPECT_GT(found, 1000) << "the files must hit entries often, or the comparison proves little";
+    }
+  }
+}
+
+// The last offsets of a file hold too few bytes for a fingerprint: runs
+// shorter than four bytes that end at or before the end must still be
+// found there, and nothing may be read past the end to rule them out.
+TEST(ByteRunSet, ShortRunsAtTheLastOffsetsAreFoundWithoutReadingPastTheEnd) {
+  LibraryState state;
+  LibraryWriter w;
+  w.ByteRuns({ByteRun(0, "abcd", "Head"), ByteRun(7, "q", "One"), ByteRun(8, "yz", "Two"), ByteRun(10, "", "None")});
+  ASSERT_TRUE(Load(state, w).added);
+  const ByteRunSet& set = state.Profiles().full.byteRuns;
+  struct Case {
+    std::string bytes;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"abcd", "Head"},         // a run of four that is the whole file
+      {"abc", "(none)"},        // the walk stops at the first run: it needs four bytes
+      {"-bcd...q", "One"},      // the last byte
+      {"-bcd...-yz", "Two"},    // ends exactly at the end
+      {"-bcd...-y", "(none)"},  // needs one byte more: the walk stops there
+      {"-bcd...-yq", "None"},   // a run of no bytes at offset L
+  };
+  for (const Case& c : cases) {
+    // Exactly the file's bytes on the heap, so a read past them trips ASan.
+    const std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[c.bytes.size()]);
+    std::memcpy(file.get(), c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(NameOf(set.FirstMatch(file.get(), static_cast<std::uint32_t>(c.bytes.size()))), c.expected) << c.bytes;
+  }
+}
+
+// The window scan computes its hashes ahead of its lookups: positions near
+// the start, at the distance it runs ahead and at the last start count.
+TEST(FloatingPatternSet, WindowScanFindsTheLowestStartBelowTheCount) {
+  LibraryState state;
+  LibraryWriter w;
+  w.FloatingPatterns({Floating("first", "First"), Floating("second", "Second")});
+  ASSERT_TRUE(Load(state, w).added);
+  const FloatingPatternSet& set = state.Profiles().full.floating;
+  for (const std::uint32_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 3051u}) {
+    for (const std::uint32_t starts : {at, at + 1, at + 2, at + 40}) {
+      std::vector<std::uint8_t> file(at + 128 + starts, '.');
+      const Pattern first = PatternOf("first"), second = PatternOf("second");
+      std::copy(first.begin(), first.end(), file.begin() + at);
+      std::copy(second.begin(), second.end(), file.begin() + at + 64);  // found only when first is not
+      const std::string expected = at < starts ? "First" : "(none)";
+      EXPECT_EQ(NameOf(set.FirstInWindow(file.data(), starts)), expected) << at << " " << starts;
+      file[at + 10] ^= 1;
+      EXPECT_EQ(NameOf(set.FirstInWindow(file.data(), starts)), at + 64 < starts ? "Second" : "(none)") << at << " " << starts;
+    }
   }
 }
 

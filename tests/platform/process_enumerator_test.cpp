@@ -242,5 +242,79 @@ TEST_F(ProcessEnumeratorTest, DebugPrivilegeIsHeldDuringAnEnumerationAndDisabled
   EXPECT_FALSE(DebugPrivilegeAttributes() & SE_PRIVILEGE_ENABLED);
 }
 
+// The 9x family: the main executable's record is made from its file (no
+// process handle, base and size from its headers), and the module walk then
+// reports it again from index 1. Run in a copy of this program that Wine
+// starts with the win98 personality.
+void Expect9xWalk(const test::TempFolder& own) {
+  test::HelperProcess helper(own.Path() + "\\vexa-9x.exe");
+  ASSERT_TRUE(helper.Running());
+  Recorder recorder;
+  Enumerate(recorder);
+  const std::vector<ModuleRecord> records = recorder.ProcessOf(helper.Path());
+  ASSERT_TRUE(WellFormed(records, false));
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records[0].process, nullptr);
+  EXPECT_EQ(records[0].base, 0x400000u);  // the helper's preferred image base
+  EXPECT_GT(records[0].size, 0u);
+  EXPECT_EQ(records[0].processId, helper.Id());
+  EXPECT_EQ(Lower(records[1].path), Lower(helper.Path()));  // the executable again, now as a module
+  EXPECT_EQ(records[1].base, records[0].base);
+  EXPECT_NE(records[1].process, nullptr);
+}
+
+// Runs a copy of this program (and of the helper program beside it) from
+// folder under name, with a test filter; its exit code, or -1.
+long RunCopyOfThisProgram(const std::string& folder, const std::string& name, const std::string& filter) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string copy = folder + "\\" + name;
+  if (!CopyFileA(self, copy.c_str(), TRUE)) return -1;
+  CopyFileA(test::HelperProgramPath().c_str(), (folder + "\\vexa_helper.exe").c_str(), TRUE);
+  std::string commandLine = "\"" + copy + "\" --gtest_filter=" + filter;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  if (!CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &child)) {
+    return -1;
+  }
+  UniqueKernelHandle process(child.hProcess);
+  UniqueKernelHandle thread(child.hThread);
+  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) return -1;
+  DWORD code = 1;
+  GetExitCodeProcess(process.get(), &code);
+  return static_cast<long>(code);
+}
+
+TEST_F(ProcessEnumeratorTest, The9xWalkReadsTheMainExecutableFromItsFile) {
+  if (PlatformId() == kPlatform9x) {
+    Expect9xWalk(own_);
+    return;
+  }
+  // A copy of this program under a name that Wine gives the win98 personality.
+  const std::string name = "vexa-walk9x-" + std::to_string(GetCurrentProcessId()) + ".exe";
+  const std::string key = "Software\\Wine\\AppDefaults\\" + name;
+  HKEY raw = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
+            ERROR_SUCCESS);
+  {
+    UniqueRegKey appDefaults(raw);
+    ASSERT_EQ(RegSetValueExA(appDefaults.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6),
+              ERROR_SUCCESS);
+  }
+  const long code = RunCopyOfThisProgram(own_.Path(), name, "ProcessEnumeratorTest.The9xWalk*");
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+  EXPECT_EQ(code, 0) << "the walk under the win98 personality failed (its output is above)";
+}
+
+TEST_F(ProcessEnumeratorTest, APsapiPlantedBesideTheProgramIsNeverLoaded) {
+  // A bare "PSAPI.DLL" would be this file, found first in the program's
+  // own folder; it exports none of the functions.
+  ASSERT_TRUE(CopyFileA(test::SignedModulePath().c_str(), (own_.Path() + "\\PSAPI.DLL").c_str(), TRUE));
+  EXPECT_EQ(RunCopyOfThisProgram(own_.Path(), "vexa-planted.exe", "ProcessEnumeratorTest.PsapiServes*"), 0)
+      << "the PSAPI enumeration beside a planted PSAPI.DLL failed (its output is above)";
+}
+
 }  // namespace
 }  // namespace vexa::platform

@@ -142,7 +142,7 @@ TEST_F(ScanFileTest, ExtensionRuleDecidesWhatIsSkipped) {
   }
 }
 
-TEST_F(ScanFileTest, FilesThatCannotBeReadAreNotFound) {
+TEST_F(ScanFileTest, FilesThatCannotBeOpenedFailWithTheOpensError) {
   // An empty run at offset 0 fits every file that has a byte.
   Load(LibraryWriter().ByteRuns({RunSpec(0, "", "Any.File")}));
   const std::string path = files_.Write("locked.bin", FileWith(10, 0, ""));
@@ -151,14 +151,22 @@ TEST_F(ScanFileTest, FilesThatCannotBeReadAreNotFound) {
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(exclusive);
     const Outcome locked = ScanPath(path);
-    EXPECT_EQ(locked.hr, S_OK);
+    EXPECT_EQ(locked.hr, HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(locked.infected, 0);
+    EXPECT_EQ(locked.trojanName, "");
   }
   EXPECT_EQ(ScanPath(path).trojanName, "Any.File");
-  EXPECT_EQ(ScanPath(files_.Write("empty.bin", std::vector<std::uint8_t>())).infected, 0);
+  // An empty file has nothing to examine: clean, not a failure.
+  const Outcome empty = ScanPath(files_.Write("empty.bin", std::vector<std::uint8_t>()));
+  EXPECT_EQ(empty.hr, S_OK);
+  EXPECT_EQ(empty.infected, 0);
   const Outcome missing = ScanPath(files_.Path() + "\\missing.bin");
-  EXPECT_EQ(missing.hr, S_OK);
+  EXPECT_EQ(missing.hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(missing.infected, 0);
+  // A quarantined file is skipped before it is opened, missing or not.
+  const Outcome quarantined = ScanPath(files_.Path() + "\\missing.malicious");
+  EXPECT_EQ(quarantined.hr, S_OK);
+  EXPECT_EQ(quarantined.infected, 0);
 }
 
 TEST_F(ScanFileTest, FileIsReadOnlyOpenWithOthersWriting) {
@@ -228,10 +236,12 @@ TEST_F(ScanFileTest, NothingIsFoundWithNoLibraryLoaded) {
 }
 
 // The default library of a DLL copy whose loader's ReadFile is slowed down,
-// so a scan arrives while the load is still running.
+// so a scan arrives while the load is still running. The scan's own read of
+// its file, on the test's thread, is not slowed.
 DWORD g_readDelayMs = 0;
+DWORD g_scanningThread = 0;
 BOOL WINAPI SlowReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
-  Sleep(g_readDelayMs);
+  if (GetCurrentThreadId() != g_scanningThread) Sleep(g_readDelayMs);
   return ReadFile(file, buffer, size, read, overlapped);
 }
 
@@ -248,6 +258,7 @@ TEST_P(DefaultLibraryWaitTest, ScanWaitsUpToTwoSecondsForTheLoad) {
   const std::string path = folder.Write("target.exe", FileWith(100, 0, "MZsig"));
   const VexaDll dll(folder.Path());
   g_readDelayMs = GetParam().readDelayMs;
+  g_scanningThread = GetCurrentThreadId();
   const IatPatch slow(dll.module(), "kernel32.dll", "ReadFile", reinterpret_cast<const void*>(&SlowReadFile));
   ASSERT_TRUE(slow.Active());
 

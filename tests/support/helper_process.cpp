@@ -22,12 +22,15 @@ std::string HelperProgramPath() { return ProgramFolder() + "\\vexa_helper.exe"; 
 std::string SignedModulePath() { return ProgramFolder() + "\\vexa_signed_module.dll"; }
 const char kSignedModuleText[] = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
-HelperProcess::HelperProcess(const std::string& path, const std::vector<std::string>& dlls) : path_(path) {
-  if (!CopyFileA(HelperProgramPath().c_str(), path.c_str(), TRUE)) {
-    ADD_FAILURE() << "cannot copy the helper program to " << path << ", error " << GetLastError();
-    return;
+HelperProcess::HelperProcess(const std::string& path, const std::vector<std::string>& dlls, Program program)
+    : path_(path) {
+  if (program == Program::Copy) {
+    if (!CopyFileA(HelperProgramPath().c_str(), path.c_str(), TRUE)) {
+      ADD_FAILURE() << "cannot copy the helper program to " << path << ", error " << GetLastError();
+      return;
+    }
+    copied_ = true;
   }
-  copied_ = true;
   const std::string eventName = ReadyEventName();
   platform::UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
   std::string commandLine = "\"" + path + "\" " + eventName;

@@ -16,8 +16,11 @@ namespace vexa::test {
 
 class HelperProcess {
  public:
-  // A test failure is recorded when the copy or the start fails.
-  explicit HelperProcess(const std::string& path, const std::vector<std::string>& dlls = {});
+  enum class Program { Copy, AlreadyThere };
+  // A test failure is recorded when the copy or the start fails. With
+  // AlreadyThere, path names a copy that another HelperProcess made.
+  explicit HelperProcess(const std::string& path, const std::vector<std::string>& dlls = {},
+                         Program program = Program::Copy);
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/report_item_reader.h"
@@ -100,8 +101,8 @@ class CheckPrinter final : public IScanEvents {
       if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
         headline = *p.text;
     terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
-                  (headline.empty() ? "" : ": " + headline));
-    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownValue(p));
+                  (headline.empty() ? "" : ": " + ShownText(headline)));
+    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownText(ShownValue(p)));
     return S_OK;
   }
 
@@ -136,7 +137,7 @@ class CheckPrinter final : public IScanEvents {
     if (options_.json || options_.quiet) return;
     const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
     const char* gap = location_.empty() || file_.empty() ? "" : "  ";
-    terminal_.Progress(head, location_ + gap + file_);
+    terminal_.Progress(head, ShownText(location_ + gap + file_));
   }
 
   const Options& options_;
@@ -181,7 +182,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
-    terminal.Err("vexascan: the check could not start (" + Hex32(static_cast<unsigned long>(hr)) + ")");
+    ReportError(terminal, options, {}, "the check could not start (" + Hex32(static_cast<unsigned long>(hr)) + ")");
     return kExitError;
   }
   const bool stopped = WaitForCheck(engine->SystemCheck(), printer.CompleteEvent());
@@ -199,6 +200,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
         .Count("found", "Found", printer.Found())
         .Print(terminal, options.json, stopped, clock.Seconds());
   }
+  if (stopped) return kExitInterrupted;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/vexascan/command_line.h"
 
 #include <string_view>
+#include <utility>
 
 namespace vexa::vexascan {
 
@@ -8,7 +9,7 @@ namespace {
 
 // Which commands take an option: a mistyped command line is reported rather
 // than half-obeyed.
-enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4 };
+enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4, kWorker = 8 };
 
 struct OptionSpec {
   const char* long_name;
@@ -20,17 +21,23 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"recursive", 'r', false, kScan},
     {"infected", 'i', false, kScan},
-    {"lib", 0, true, kScan | kCheck | kInfo},
-    {"profile", 0, true, kScan | kCheck},
+    {"lib", 0, true, kScan | kCheck | kInfo | kWorker},
+    {"profile", 0, true, kScan | kCheck | kWorker},
     {"json", 0, false, kScan | kCheck | kInfo},
     {"quiet", 'q', false, kScan | kCheck},
+    {"jobs", 'j', true, kScan},
+    {"show-as", 0, true, kScan | kCheck | kInfo},
+    {"lang", 0, true, kScan | kCheck | kInfo},
 };
+
+constexpr int kMaxJobs = 64;
 
 unsigned MaskOf(Command c) {
   switch (c) {
     case Command::Scan: return kScan;
     case Command::Check: return kCheck;
     case Command::Info: return kInfo;
+    case Command::Worker: return kWorker;
     default: return 0;
   }
 }
@@ -39,6 +46,7 @@ const char* NameOf(Command c) {
   switch (c) {
     case Command::Scan: return "scan";
     case Command::Check: return "check";
+    case Command::Worker: return "worker";
     default: return "info";
   }
 }
@@ -55,7 +63,20 @@ const OptionSpec* FindShort(char c) {
   return nullptr;
 }
 
-std::string Apply(const OptionSpec& option, const std::string& value, Options& o) {
+bool ParseJobs(const std::string& text, int& jobs) {
+  if (text.empty() || text.size() > 2) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > kMaxJobs) return false;
+  jobs = n;
+  return true;
+}
+
+// `pending_shown` holds a --show-as still waiting for its path.
+std::string Apply(const OptionSpec& option, const std::string& value, Options& o, std::string& pending_shown) {
   const std::string_view name = option.long_name;
   if (name == "recursive") o.recursive = true;
   else if (name == "infected") o.infected_only = true;
@@ -64,6 +85,15 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   else if (name == "lib") {
     if (value.empty()) return "--lib needs a file name";
     o.libraries.push_back(value);
+    o.shown_libraries.push_back(std::exchange(pending_shown, {}));
+  } else if (name == "jobs") {
+    if (!ParseJobs(value, o.jobs)) return "-j takes a number of parallel scans from 1 to 64, not '" + value + "'";
+  } else if (name == "show-as") {
+    if (value.empty()) return "--show-as needs a name";
+    if (!pending_shown.empty()) return "--show-as '" + pending_shown + "' is followed by another --show-as, not a path";
+    pending_shown = value;
+  } else if (name == "lang") {
+    o.language = value;
   } else if (name == "profile") {
     if (value == "full") o.profile = ProfileChoice::Full;
     else if (value == "flagged") o.profile = ProfileChoice::Flagged;
@@ -102,17 +132,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (command == "scan") o.command = Command::Scan;
   else if (command == "check") o.command = Command::Check;
   else if (command == "info") o.command = Command::Info;
+  else if (command == "worker") o.command = Command::Worker;
   else {
     r.error = "unknown command '" + command + "'";
     return r;
   }
 
   std::vector<std::string> operands;
+  std::string pending_shown;
   bool options_ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (options_ended || a.size() < 2 || a[0] != '-') {
       operands.push_back(a);
+      o.shown_paths.push_back(std::exchange(pending_shown, {}));
       continue;
     }
     if (a == "--") {
@@ -150,8 +183,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       r.error = "option '--" + std::string(option->long_name) + "' takes no value";
       return r;
     }
-    r.error = Apply(*option, value, o);
+    r.error = Apply(*option, value, o, pending_shown);
     if (!r.error.empty()) return r;
+  }
+  if (!pending_shown.empty()) {
+    r.error = "--show-as '" + pending_shown + "' needs a path after it";
+    return r;
   }
 
   switch (o.command) {
@@ -162,6 +199,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     case Command::Check:
       if (operands.size() != 1 || !ParseMode(operands[0], o.mode))
         r.error = "check needs one MODE from 1 to 4";
+      o.shown_paths.clear();
+      break;
+    case Command::Worker:
+      if (!operands.empty()) r.error = "worker takes no operands";
       break;
     default:
       if (!operands.empty()) r.error = "info takes no operands";
@@ -188,9 +229,15 @@ const char* UsageText() {
          "      --profile full|flagged   signature profile to scan with\n"
          "      --json             one JSON object per line\n"
          "  -q, --quiet            print nothing but errors; the exit code tells\n"
+         "  -j, --jobs N           scan: N files at once, in N worker processes\n"
+         "                         (default: one per processor); results still\n"
+         "                         come in the order of the walk, as with -j 1\n"
+         "      --show-as NAME     show the path after it (an operand or a --lib\n"
+         "                         file) as NAME, and what is under it as NAME/...\n"
+         "      --lang LOCALE      language of system texts, e.g. en_US or zh_CN\n"
          "\n"
          "Exit code: 0 nothing found, 1 something found, 2 an error (even when\n"
-         "something was found too).\n";
+         "something was found too), 130 stopped by Ctrl+C before the end.\n";
 }
 
 }  // namespace vexa::vexascan

@@ -1,7 +1,7 @@
 // vexascan's command line: commands, options and their operands.
 //
-// Portable (no Win32): the program hands over its ANSI argv, and paths stay
-// byte strings in the caller's code page.
+// Portable (no Win32): the program hands over its arguments as UTF-8, so a
+// path keeps every character, also those the ANSI code page cannot hold.
 #ifndef VEXA_TOOLS_VEXASCAN_COMMAND_LINE_H
 #define VEXA_TOOLS_VEXASCAN_COMMAND_LINE_H
 
@@ -10,7 +10,8 @@
 
 namespace vexa::vexascan {
 
-enum class Command { Help, Version, Scan, Check, Info };
+// Worker: a scan worker process that a parallel scan starts (not for users).
+enum class Command { Help, Version, Scan, Check, Info, Worker };
 enum class ProfileChoice { Default, Full, Flagged };
 
 struct Options {
@@ -23,6 +24,13 @@ struct Options {
   ProfileChoice profile = ProfileChoice::Default;
   std::vector<std::string> paths;  // scan operands
   int mode = 0;                    // check operand, 1 to 4
+  int jobs = 0;                    // scan -j: parallel scans; 0 = one per processor
+  // --show-as NAME: how to show the path that follows it (an operand or a
+  // --lib file) and everything found under it, with '/' between names.
+  // Same size as `paths` and `libraries`; empty where none was given.
+  std::vector<std::string> shown_paths;
+  std::vector<std::string> shown_libraries;
+  std::string language;  // --lang: a locale name such as en_US.UTF-8; empty = the system's
 };
 
 struct ParsedCommandLine {

@@ -10,10 +10,14 @@ namespace vexa::vexascan {
 constexpr int kExitClean = 0;
 constexpr int kExitFound = 1;
 constexpr int kExitError = 2;
+// A scan or check stopped by Ctrl+C before its end, whatever it saw until
+// then: a shell's code for a program ended by SIGINT.
+constexpr int kExitInterrupted = 130;
 
 int RunScan(const Options& options, Terminal& terminal);
 int RunCheck(const Options& options, Terminal& terminal);
 int RunInfo(const Options& options, Terminal& terminal);
+int RunWorker(const Options& options, Terminal& terminal);
 
 }  // namespace vexa::vexascan
 

@@ -2,8 +2,13 @@
 
 #include "tools/vexascan/engine_session.h"
 
+#include <cstring>
+
+#include "library/library_format.h"
 #include "platform/ansi_code_page.h"
 #include "platform/mbcs_text.h"
+#include "tools/vexascan/engine_path.h"
+#include "tools/vexascan/error_report.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/terminal.h"
 #include "tools/vexascan/text_encoding.h"
@@ -25,6 +30,26 @@ std::string ProgramFolder() {
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+platform::UniqueFile OpenForReading(const std::wstring& path) {
+  return platform::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+bool StartsWithMagic(HANDLE file) {
+  unsigned char head[sizeof library::kMagic] = {};
+  DWORD got = 0;
+  return ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head &&
+         std::memcmp(head, library::kMagic, sizeof head) == 0;
 }
 
 }  // namespace
@@ -75,6 +100,10 @@ EngineSession::~EngineSession() {
 
 bool EngineSession::WaitForDefaultLibrary() {
   if (!FileExists(folder_ + "trojan.lib")) return false;
+  // The engine loads it by this path; a --lib naming the same file adds nothing.
+  platform::UniqueFile library = OpenForReading(Utf8ToWide(AnsiToUtf8(folder_ + "trojan.lib")));
+  FileIdentity identity;
+  if (library && IdentityOf(library.get(), identity)) loaded_.push_back(identity);
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
   // file, and with no load running it returns at once. So a scan of a file
@@ -93,24 +122,27 @@ bool EngineSession::WaitForDefaultLibrary() {
   return true;
 }
 
-bool EngineSession::LoadLibraries(const std::vector<std::string>& files, std::string& error) {
-  for (const std::string& file : files) {
-    const DWORD attributes = GetFileAttributesA(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      error = "cannot load library " + AnsiToUtf8(file) + ": " + ErrorText(GetLastError());
-      return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      error = "cannot load library " + AnsiToUtf8(file) + ": it is a folder";
-      return false;
-    }
-    if (kernel_->LoadLibraryFile(file.c_str()) != S_OK) {
-      error = "library " + AnsiToUtf8(file) +
-              " added no signatures (unreadable, not a signature library, or already loaded)";
-      return false;
-    }
-  }
-  return true;
+std::string EngineSession::AddLibrary(const std::string& file) {
+  const std::wstring path = Utf8ToWide(file);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "library could not be read: " + ErrorText(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "library is a folder, not a file";
+  platform::UniqueFile library = OpenForReading(path);
+  if (!library) return "library could not be read: " + ErrorText(GetLastError());
+  if (!StartsWithMagic(library.get())) return "not a signature library";
+  FileIdentity identity;
+  if (!IdentityOf(library.get(), identity))
+    return "library could not be read: " + ErrorText(GetLastError());
+  for (const FileIdentity& known : loaded_)
+    if (known == identity) return "library already loaded (it adds nothing the second time)";
+  library.reset();
+  std::string error;
+  const std::string engine_path = EnginePathOf(path, {}, error);
+  if (engine_path.empty()) return "library " + error;
+  if (kernel_->LoadLibraryFile(engine_path.c_str()) != S_OK)
+    return "library added no signatures: it holds none, or it is damaged";
+  loaded_.push_back(identity);
+  return {};
 }
 
 void EngineSession::SelectProfile(ProfileChoice profile) {
@@ -136,15 +168,19 @@ std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& t
   std::string error;
   std::unique_ptr<EngineSession> engine = EngineSession::Open(error);
   if (!engine) {
-    terminal.Err("vexascan: " + error);
+    ReportError(terminal, options, {}, error);
     return nullptr;
   }
   // The default library first, so the header values the engine reports are
   // those of the last library named on the command line.
   const bool has_default = engine->WaitForDefaultLibrary();
-  if (!engine->LoadLibraries(options.libraries, error)) {
-    terminal.Err("vexascan: " + error);
-    return nullptr;
+  for (std::size_t i = 0; i < options.libraries.size(); ++i) {
+    error = engine->AddLibrary(options.libraries[i]);
+    if (!error.empty()) {
+      const std::string& shown = i < options.shown_libraries.size() ? options.shown_libraries[i] : std::string();
+      ReportError(terminal, options, shown.empty() ? options.libraries[i] : shown, error);
+      return nullptr;
+    }
   }
   if (options.libraries.empty() && !options.quiet) {
     LibraryInfo info;

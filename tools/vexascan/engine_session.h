@@ -17,6 +17,13 @@
 
 namespace vexa::vexascan {
 
+struct FileIdentity {
+  DWORD volume = 0, index_high = 0, index_low = 0;
+  bool operator==(const FileIdentity& o) const {
+    return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
+  }
+};
+
 struct LibraryInfo {
   long version = 0;
   std::string description;   // UTF-8
@@ -38,9 +45,11 @@ class EngineSession {
   // object, has ended. False when the engine's folder holds no trojan.lib.
   bool WaitForDefaultLibrary();
 
-  // Loads each file with LoadLibraryFile; stops at the first that adds
-  // nothing, with `error` (UTF-8) naming it.
-  bool LoadLibraries(const std::vector<std::string>& files, std::string& error);
+  // Loads one more library (UTF-8 path). Empty when it added signatures,
+  // else why not, told apart: the file could not be read, is not a
+  // signature library, was loaded already (the same file by any name), or
+  // held nothing the engine could load.
+  std::string AddLibrary(const std::string& file);
 
   void SelectProfile(ProfileChoice profile);
 
@@ -50,6 +59,7 @@ class EngineSession {
   EngineSession() = default;
 
   std::string folder_;  // ANSI, ends with a backslash
+  std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
   // Declared first so that it is destroyed after the interfaces.
   platform::UniqueModule dll_;
   platform::ComPtr<IScanKernel> kernel_;

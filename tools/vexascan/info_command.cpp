@@ -24,8 +24,8 @@ int RunInfo(const Options& options, Terminal& terminal) {
                      .Str());
   } else {
     terminal.Out("Version: " + std::to_string(info.version));
-    terminal.Out("Description: " + info.description);
-    terminal.Out("ReleaseDate: " + info.release_date);
+    terminal.Out("Description: " + ShownText(info.description));
+    terminal.Out("ReleaseDate: " + ShownText(info.release_date));
     terminal.Out("Total: " + std::to_string(info.total));
   }
   return kExitClean;

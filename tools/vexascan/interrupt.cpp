@@ -12,10 +12,14 @@ platform::UniqueKernelHandle& EventSlot() {
 }
 
 volatile LONG presses = 0;
+// Read per file: a flag costs nothing, a wait on the event is a round trip
+// to the wineserver under Wine.
+volatile LONG requested = 0;
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
   if (InterlockedIncrement(&presses) > 1) return FALSE;  // the default handler ends the process
+  InterlockedExchange(&requested, 1);
   SetEvent(InterruptEvent());
   return TRUE;
 }
@@ -29,6 +33,6 @@ void InstallInterruptHandler() {
 
 HANDLE InterruptEvent() { return EventSlot().get(); }
 
-bool InterruptRequested() { return WaitForSingleObject(InterruptEvent(), 0) == WAIT_OBJECT_0; }
+bool InterruptRequested() { return InterlockedCompareExchange(&requested, 0, 0) != 0; }
 
 }  // namespace vexa::vexascan

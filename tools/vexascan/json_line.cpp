@@ -29,7 +29,44 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   return n;
 }
 
+void AppendUnicodeEscape(unsigned code, std::string& out) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04x", code);
+  out += buf;
+}
+
+// The JSON escape of a control character (C0 or DEL), or false for any other.
+bool AppendControlEscape(unsigned char c, std::string& out) {
+  switch (c) {
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    case '\b': out += "\\b"; return true;
+    case '\f': out += "\\f"; return true;
+    default:
+      if (c >= 0x20 && c != 0x7F) return false;
+      AppendUnicodeEscape(c, out);
+      return true;
+  }
+}
+
 }  // namespace
+
+std::string ShownText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    // C1 controls (U+0080 to U+009F, C2 80 to C2 9F) act on terminals too.
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(s[i + 1]) >= 0x80) {
+      AppendUnicodeEscape(static_cast<unsigned char>(s[++i]), out);
+    } else if (!AppendControlEscape(c, out)) {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 std::string JsonString(std::string_view s) {
   std::string out = "\"";
@@ -46,23 +83,9 @@ std::string JsonString(std::string_view s) {
       }
       continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (!AppendControlEscape(c, out)) out += static_cast<char>(c);
     ++i;
   }
   out += '"';

@@ -12,6 +12,11 @@ namespace vexa::vexascan {
 // The text as a quoted, escaped JSON string.
 std::string JsonString(std::string_view utf8);
 
+// A text for a text-form output line: control characters (C0, DEL, C1) get
+// the escapes they have in JSON (\n, \t, \u001b, ...), so a file name
+// holding a line break can neither split a line nor drive the terminal.
+std::string ShownText(std::string_view utf8);
+
 // Members in the order they are added; no check for repeated keys.
 class JsonObject {
  public:

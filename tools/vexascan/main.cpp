@@ -4,21 +4,29 @@
 
 #include "tools/vexascan/command_line.h"
 #include "tools/vexascan/commands.h"
+#include "tools/vexascan/crash_handler.h"
 #include "tools/vexascan/interrupt.h"
+#include "tools/vexascan/json_line.h"
+#include "tools/vexascan/message_language.h"
 #include "tools/vexascan/terminal.h"
 #include "tools/vexascan/text_encoding.h"
 
-int main(int argc, char** argv) {
+// The wide entry point: arguments keep every character, also those the
+// ANSI code page cannot hold; they are UTF-8 from here on.
+int wmain(int argc, wchar_t** argv) {
   using namespace vexa::vexascan;
+  InstallCrashHandler();
   Terminal terminal;
-  // argv is in the ANSI code page, like every path the engine takes.
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(WideToUtf8(argv[i]));
+  const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
-    terminal.Err("vexascan: " + AnsiToUtf8(parsed.error));
+    terminal.Err("vexascan: " + ShownText(parsed.error));
     terminal.Err("Try 'vexascan --help'.");
     return kExitError;
   }
   const Options& options = parsed.options;
+  SetMessageLanguage(MessageLanguageOf(options.language));
   switch (options.command) {
     case Command::Help:
       terminal.Out(UsageText());
@@ -34,6 +42,8 @@ int main(int argc, char** argv) {
       return RunCheck(options, terminal);
     case Command::Info:
       return RunInfo(options, terminal);
+    case Command::Worker:
+      return RunWorker(options, terminal);
   }
   return kExitError;
 }

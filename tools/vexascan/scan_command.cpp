@@ -1,16 +1,21 @@
-// vexascan scan: walks the named files and folders itself and hands every
-// file to IFileScan::ScanFile.
+// vexascan scan: walks the named files and folders itself, hands the files
+// in batches to the scanning lanes (scan_lanes.h) and prints the results in
+// the order of the walk, whatever -j, so a parallel scan prints what -j 1
+// prints.
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "platform/ansi_code_page.h"
-#include "platform/com_ptr.h"
-#include "platform/mbcs_text.h"
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
+#include "tools/vexascan/engine_path.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/report_item_reader.h"
+#include "tools/vexascan/scan_lanes.h"
+#include "tools/vexascan/scan_pipeline.h"
+#include "tools/vexascan/shown_path.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
@@ -19,154 +24,332 @@ namespace vexa::vexascan {
 
 namespace {
 
-std::string Join(const std::string& folder, const char* name) {
-  const std::size_t slash = text::FindLastChar(folder, '\\', platform::ActiveCodePage());
-  const bool ends_with_slash = !folder.empty() && (slash == folder.size() - 1 || folder.back() == '/');
-  return folder + (ends_with_slash ? "" : "\\") + name;
+// Files per batch: few enough that a batch lost with a crashed worker is
+// small, enough that the pipe calls per file stay few.
+constexpr std::size_t kBatchFiles = 16;
+// Batches the walk may run ahead of the printing, per lane.
+constexpr std::size_t kBatchesPerLane = 4;
+
+std::string ScanFailureText(HRESULT hr) {
+  if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
+  if (hr == VEXA_E_READ_FAULT) return "could not be read: it shrank while it was scanned, or a read failed";
+  if (hr == E_OUTOFMEMORY) return "not scanned: out of memory";
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return "could not be read: " + ErrorText(HRESULT_CODE(hr));
+  return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
 }
 
-bool IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-class FileScanner {
+// Every result passes here, in walk order: the one place a scan result is
+// shown and counted. Each path met counts once: as scanned (the engine
+// examined it) or as an error (it could not be examined).
+class ResultPrinter {
  public:
-  FileScanner(IFileScan* engine, const Options& options, Terminal& terminal)
-      : engine_(engine), options_(options), terminal_(terminal) {}
+  ResultPrinter(const Options& options, Terminal& terminal) : options_(options), terminal_(terminal) {}
 
-  // One command-line operand: a file or a folder.
-  void ScanOperand(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      Error(path, ErrorText(GetLastError()));
-      return;
+  void Print(const ScanEntry& entry) {
+    if (!entry.NeedsScan()) {
+      Error(entry, entry.error);
+    } else if (entry.outcome.hr != S_OK) {
+      // Never clean: the engine did not say what is in the file.
+      Error(entry, ScanFailureText(entry.outcome.hr));
+    } else if (entry.outcome.infected != 0) {
+      ++files_;
+      ++found_;
+      Finding(entry);
+    } else {
+      ++files_;
+      if (!options_.quiet && !options_.infected_only && !options_.json)
+        terminal_.Out(ShownText(entry.shown) + ": OK");
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ScanFolder(path);
-    else ScanOneFile(path);
+    ShowProgress(entry);
   }
 
-  void PrintSummary(double seconds) {
+  void PrintSummary(bool stopped, double seconds) {
     terminal_.ClearProgress();
     if (options_.quiet) return;
     Summary("SCAN SUMMARY")
         .Count("files", "Files scanned", files_)
         .Count("found", "Found", found_)
         .Count("errors", "Errors", errors_)
-        .Print(terminal_, options_.json, stopped_, seconds);
+        .Print(terminal_, options_.json, stopped, seconds);
   }
 
-  bool Stopped() const { return stopped_; }
-
-  int ExitCode() const {
+  int ExitCode(bool stopped) const {
+    if (stopped) return kExitInterrupted;
     if (errors_ > 0) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
  private:
-  // Subfolders only with -r; reparse points are never followed, so a link
-  // back up the tree cannot make the walk endless.
-  void ScanFolder(const std::string& folder) {
-    platform::UniqueFind find;
-    WIN32_FIND_DATAA entry;
-    find.reset(FindFirstFileA(Join(folder, "*").c_str(), &entry));
-    if (!find) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) Error(folder, ErrorText(error));
-      return;
-    }
-    do {
-      if (IsDotEntry(entry.cFileName)) continue;
-      if (StopRequested()) return;
-      const std::string child = Join(folder, entry.cFileName);
-      if (child.size() >= MAX_PATH) {
-        Error(child, "path longer than the engine takes (259 characters)");
-        continue;
-      }
-      const bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!is_folder) ScanOneFile(child);
-      else if (options_.recursive && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ScanFolder(child);
-    } while (FindNextFileA(find.get(), &entry));
-    const DWORD error = GetLastError();
-    if (error != ERROR_NO_MORE_FILES) Error(folder, ErrorText(error));
-  }
-
-  void ScanOneFile(const std::string& path) {
-    if (StopRequested()) return;
-    if (path.size() >= MAX_PATH) {
-      Error(path, "path longer than the engine takes (259 characters)");
-      return;
-    }
-    const std::string shown = AnsiToUtf8(path);
-    if (!options_.json && !options_.quiet)
-      terminal_.Progress("[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ", shown);
-
-    // The engine treats a file it cannot open as clean; the host says so.
-    platform::UniqueFile probe(CreateFileA(path.c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD open_error = probe ? ERROR_SUCCESS : GetLastError();
-    probe.reset();
-
-    long infected = 0;
-    platform::ComPtr<IReportItem> item;
-    const HRESULT hr = engine_->ScanFile(path.c_str(), &infected, item.put());
-    ++files_;
-    if (hr != S_OK) {
-      Error(path, "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")");
-      return;
-    }
-    if (infected != 0) {
-      ++found_;
-      std::string name = item ? ReadProperty(item.get(), "TrojanName").text.value_or("") : "";
-      if (name.empty()) name = "(unnamed)";
-      Finding(shown, name);
-      return;
-    }
-    if (open_error != ERROR_SUCCESS) {
-      Error(path, "cannot read: " + ErrorText(open_error));
-      return;
-    }
-    if (!options_.quiet && !options_.infected_only && !options_.json) terminal_.Out(shown + ": OK");
-  }
-
-  void Finding(const std::string& path, const std::string& name) {
+  void Finding(const ScanEntry& entry) {
     if (options_.quiet) return;
-    if (options_.json) terminal_.Out(JsonObject().Text("event", "found").Text("path", path).Text("name", name).Str());
-    else terminal_.Out(path + ": " + name + " FOUND");
+    const std::string name = entry.outcome.name.empty() ? "(unnamed)" : entry.outcome.name;
+    if (options_.json)
+      terminal_.Out(JsonObject().Text("event", "found").Text("path", entry.shown).Text("name", name).Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": " + ShownText(name) + " FOUND");
   }
 
-  void Error(const std::string& path, const std::string& message) {
+  void Error(const ScanEntry& entry, const std::string& message) {
     ++errors_;
-    terminal_.Err("vexascan: " + AnsiToUtf8(path) + ": " + message);
+    ReportError(terminal_, options_, entry.shown, message);
   }
 
-  bool StopRequested() {
-    if (!stopped_ && InterruptRequested()) stopped_ = true;
-    return stopped_;
+  void ShowProgress(const ScanEntry& entry) {
+    if (options_.json || options_.quiet) return;
+    terminal_.Progress("[" + std::to_string(files_ + errors_) + " files, " + std::to_string(found_) + " found] ",
+                       ShownText(entry.shown));
   }
 
-  IFileScan* engine_;
   const Options& options_;
   Terminal& terminal_;
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
+};
+
+std::wstring JoinWide(const std::wstring& folder, const wchar_t* name) {
+  const bool ends_with_slash = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  return folder + (ends_with_slash ? L"" : L"\\") + name;
+}
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Walks the operands with the wide-character functions, so every name the
+// file system holds is met, and feeds the pipeline in batches.
+class Walker {
+ public:
+  // `pushed` runs after each batch handed over, with the count so far; the
+  // walk stops when it answers false.
+  Walker(const Options& options, ScanPipeline& pipeline, std::function<bool(std::uint64_t)> pushed)
+      : options_(options), pipeline_(pipeline), pushed_(std::move(pushed)) {}
+
+  // One command-line operand (UTF-8): a file or a folder.
+  void WalkOperand(const std::string& operand, const std::string& shown_as) {
+    const ShownRoot root = ShownRootOf(operand, shown_as);
+    const std::wstring path = Utf8ToWide(operand);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) AddError(root.text, ErrorText(GetLastError()));
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(path, root.text, root.separator);
+    else AddFile(path, {}, root.text);
+  }
+
+  void Finish() {
+    if (!batch_.empty() && !stopped_) Push();
+    batch_.clear();
+  }
+
+  bool Stopped() const { return stopped_; }
+
+ private:
+  // Subfolders only with -r; reparse points are never followed, so a link
+  // back up the tree cannot make the walk endless.
+  void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
+    platform::UniqueFind find;
+    WIN32_FIND_DATAW entry;
+    // The standard listing, with short names: the engine needs them for
+    // names an ANSI path cannot carry.
+    find.reset(FindFirstFileW(JoinWide(folder, L"*").c_str(), &entry));
+    if (!find) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
+      return;
+    }
+    do {
+      if (IsDotEntry(entry.cFileName)) continue;
+      if (StopRequested()) return;
+      const std::wstring child = JoinWide(folder, entry.cFileName);
+      const std::string child_shown = ShownChild(shown, WideToUtf8(entry.cFileName), separator);
+      const bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (!is_folder)
+        AddFile(child, entry.cAlternateFileName[0] != L'\0' ? JoinWide(folder, entry.cAlternateFileName) : L"",
+                child_shown);
+      else if (options_.recursive && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        WalkFolder(child, child_shown, separator);
+    } while (FindNextFileW(find.get(), &entry));
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
+  }
+
+  void AddFile(const std::wstring& path, const std::wstring& short_named, const std::string& shown) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.engine_path = EnginePathOf(path, short_named, entry.error);
+    Add(std::move(entry));
+  }
+
+  void AddError(const std::string& shown, std::string message) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.error = std::move(message);
+    Add(std::move(entry));
+  }
+
+  void Add(ScanEntry entry) {
+    if (StopRequested()) return;
+    batch_.push_back(std::move(entry));
+    if (batch_.size() < kBatchFiles) return;
+    Push();
+    batch_.clear();
+  }
+
+  void Push() {
+    if (!pipeline_.Push(std::move(batch_)) || !pushed_(++pushed_count_)) stopped_ = true;
+  }
+
+  bool StopRequested() {
+    if (!stopped_ && pipeline_.Stopping()) stopped_ = true;
+    return stopped_;
+  }
+
+  const Options& options_;
+  ScanPipeline& pipeline_;
+  std::function<bool(std::uint64_t)> pushed_;
+  std::uint64_t pushed_count_ = 0;
+  ScanBatch batch_;
   bool stopped_ = false;
 };
+
+DWORD WINAPI RunLane(void* parameter);
+
+// The lanes of a scan and the threads that feed them from the pipeline.
+class LaneThreads {
+ public:
+  explicit LaneThreads(ScanPipeline& pipeline) : pipeline_(pipeline) {}
+  LaneThreads(const LaneThreads&) = delete;
+  LaneThreads& operator=(const LaneThreads&) = delete;
+  // Ends the workers, waiting for them.
+  ~LaneThreads() { lanes_.clear(); }
+
+  bool Started() const { return !lanes_.empty(); }
+
+  // False when not even one thread could start.
+  bool Start(std::vector<std::unique_ptr<ScanLane>> lanes) {
+    lanes_ = std::move(lanes);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+      threads_.emplace_back(CreateThread(nullptr, 0, RunLane, this, 0, nullptr));
+      if (!threads_.back()) {
+        threads_.pop_back();
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
+
+  // Waits for every lane to run dry. Once the scan stops, a lane whose
+  // worker has not come back within the grace time is aborted, so Ctrl+C
+  // ends every worker within a second. Then the workers' input ends.
+  void Wait() {
+    std::vector<HANDLE> handles;
+    for (const auto& t : threads_) handles.push_back(t.get());
+    ULONGLONG stop_seen = 0;
+    bool aborted = false;
+    while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 50) ==
+           WAIT_TIMEOUT) {
+      if (!pipeline_.Stopping() || aborted) continue;
+      if (stop_seen == 0) stop_seen = GetTickCount64();
+      if (GetTickCount64() - stop_seen < 700) continue;
+      for (auto& lane : lanes_) lane->Abort();
+      aborted = true;
+    }
+    for (auto& lane : lanes_) lane->EndInput();
+  }
+
+ private:
+  friend DWORD WINAPI RunLane(void* parameter);
+
+  // Each thread takes the next lane that has none yet.
+  ScanLane* ClaimLane() {
+    const LONG i = InterlockedIncrement(&claimed_) - 1;
+    return i < static_cast<LONG>(lanes_.size()) ? lanes_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
+
+  ScanPipeline& pipeline_;
+  std::vector<std::unique_ptr<ScanLane>> lanes_;
+  std::vector<platform::UniqueKernelHandle> threads_;
+  volatile LONG claimed_ = 0;
+};
+
+DWORD WINAPI RunLane(void* parameter) {
+  LaneThreads& set = *static_cast<LaneThreads*>(parameter);
+  ScanLane* lane = set.ClaimLane();
+  if (lane == nullptr) return 0;
+  std::uint64_t number = 0;
+  ScanBatch batch;
+  while (set.pipeline_.Take(number, batch)) {
+    if (lane->Scan(batch)) set.pipeline_.Complete(number, std::move(batch));
+    else set.pipeline_.Abandon(number);
+    batch.clear();
+  }
+  return 0;
+}
+
+std::size_t ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+std::size_t JobCount(const Options& options) {
+  const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : ProcessorCount();
+  return jobs < MAXIMUM_WAIT_OBJECTS ? jobs : MAXIMUM_WAIT_OBJECTS;
+}
+
+// A worker loads what this process loaded: the same libraries and profile.
+std::wstring WorkerArguments(const Options& options) {
+  std::wstring arguments = L"worker";
+  for (const std::string& library : options.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
+  if (options.profile == ProfileChoice::Full) arguments += L" --profile full";
+  if (options.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  return arguments;
+}
+
+// -j 1 scans with this process's engine; more lanes are worker processes,
+// each started when its lane takes its first batch.
+std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options& options, IFileScan* engine) {
+  std::vector<std::unique_ptr<ScanLane>> lanes;
+  if (jobs == 1) lanes.push_back(MakeEngineLane(engine));
+  else
+    for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
+  return lanes;
+}
+
+// Without -j, a walk that ends within its first batches is scanned in this
+// process: starting workers would take longer than such a scan.
+constexpr std::uint64_t kBatchesBeforeWorkers = 2;
 
 }  // namespace
 
 int RunScan(const Options& options, Terminal& terminal) {
   std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
   if (!engine) return kExitError;
-  FileScanner scanner(engine->FileScan(), options, terminal);
+  ResultPrinter printer(options, terminal);
+  const std::size_t jobs = JobCount(options);
+  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
+                        [&](const ScanEntry& e) { printer.Print(e); });
+  LaneThreads lanes(pipeline);
+  const bool wait_for_walk = options.jobs == 0 && jobs > 1;
+  bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
   const Stopwatch clock;
-  for (const std::string& path : options.paths) {
-    if (scanner.Stopped()) break;
-    scanner.ScanOperand(path);
+  Walker walker(options, pipeline, [&](std::uint64_t batches) {
+    if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
+      started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
+    return started;
+  });
+  for (std::size_t i = 0; i < options.paths.size() && !walker.Stopped(); ++i)
+    walker.WalkOperand(options.paths[i], i < options.shown_paths.size() ? options.shown_paths[i] : std::string());
+  walker.Finish();
+  if (started && !lanes.Started()) started = lanes.Start(MakeLanes(1, options, engine->FileScan()));
+  if (!started) {
+    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(GetLastError()));
+    return kExitError;
   }
-  scanner.PrintSummary(clock.Seconds());
-  return scanner.ExitCode();
+  pipeline.Close();
+  lanes.Wait();
+  const bool stopped = pipeline.Stopping();
+  printer.PrintSummary(stopped, clock.Seconds());
+  return printer.ExitCode(stopped);
 }
 
 }  // namespace vexa::vexascan

@@ -32,15 +32,54 @@ std::string WideToUtf8(std::wstring_view wide) {
   return utf8;
 }
 
-std::string ErrorText(DWORD error) {
+std::optional<std::string> WideToAnsiExact(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+  // Only a round trip shows that nothing was replaced or fitted.
+  if (ToWide(CP_ACP, ansi) != wide) return std::nullopt;
+  return ansi;
+}
+
+namespace {
+
+LANGID g_message_language = 0;  // 0: the system's choice
+
+std::wstring SystemText(DWORD error, LANGID language) {
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer != nullptr ? buffer : L"", n);
+      error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer != nullptr ? buffer : L"", buffer != nullptr ? n : 0);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void SetMessageLanguage(MessageLanguage language) {
+  switch (language) {
+    case MessageLanguage::System: g_message_language = 0; break;
+    case MessageLanguage::English: g_message_language = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US); break;
+    case MessageLanguage::ChineseSimplified:
+      g_message_language = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+      break;
+    case MessageLanguage::ChineseTraditional:
+      g_message_language = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL);
+      break;
+  }
+}
+
+std::string ErrorText(DWORD error) {
+  std::wstring text = SystemText(error, g_message_language);
+  if (text.empty() && g_message_language != 0) text = SystemText(error, 0);
+  // Some texts run over several lines; an output line holds one.
+  for (wchar_t& c : text)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  while (!text.empty() && text.back() == L' ') text.pop_back();
   if (text.empty()) {
     char code[32];
     std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(error));

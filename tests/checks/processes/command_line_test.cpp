@@ -83,6 +83,29 @@ TEST_F(CommandLineTest, FilesOfTheirOwnFolder) {
   }
 }
 
+TEST_F(CommandLineTest, GbkPathsAreNeverSplitInsideACharacter) {
+  ASSERT_EQ(GetACP(), 936u) << "the test prefix runs with the GBK code page";
+  // "\xD5\x5C" ends in the code of a backslash, "\xC4\xBE\xC2\xED" is 木马.
+  const std::string folder = folder_.Folder("\xD5\x5C");
+  const std::string exe = folder_.Write("\xD5\x5C\\\xC4\xBE\xC2\xED.exe", std::string("MZ"));
+  const std::string dll = folder_.Write("\xD5\x5C\\\xC4\xBE.dll", std::string("MZ"));
+  ASSERT_EQ(folder + "\\\xC4\xBE\xC2\xED.exe", exe);
+  struct Case {
+    std::string line;
+    std::string path;
+  } cases[] = {
+      {exe + " /s", exe},
+      {"\"" + exe + "\" /s", exe},
+      {"\\??\\" + exe, exe},
+      {"rundll32.exe " + dll + ",Start", dll},
+      {folder + "\\\xC4\xBE\xC2\xED", exe},  // ".exe" added after the double-byte name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Resolved(c.line), c.path);
+  }
+}
+
 TEST_F(CommandLineTest, FoundPathMustStayBelow259Characters) {
   const std::string head = folder_.Path() + "\\";
   ASSERT_LT(head.size(), 200u);

@@ -29,13 +29,14 @@ class ContentScanTest : public testing::Test {
     delete folder_;
   }
 
-  // The item's TrojanName, or "" when the file is clean.
-  static std::string Scan(const std::string& path) {
+  // The item's TrojanName, or "" when nothing was found; ScanFile must
+  // answer `expected` (a failure for a file that could not be read).
+  static std::string Scan(const std::string& path, HRESULT expected = S_OK) {
     const platform::ComPtr<IFileScan> scan = FileScanOf(*kernel_);
     if (!scan) return "<no IFileScan>";
     long infected = -1;
     IReportItem* item = reinterpret_cast<IReportItem*>(1);
-    EXPECT_EQ(scan->ScanFile(path.c_str(), &infected, &item), S_OK) << path;
+    EXPECT_EQ(scan->ScanFile(path.c_str(), &infected, &item), expected) << path;
     if (infected == 0 && item == nullptr) return kNotFound;
     if (infected != 1 || item == nullptr || item == reinterpret_cast<IReportItem*>(1)) return "<bad answer>";
     const std::string name = TextProperty(item, "TrojanName");
@@ -160,12 +161,14 @@ TEST_F(ContentScanTest, FilesThatCannotBeOpened) {
   const IatPatch denied(dll_->module(), "KERNEL32.dll", "CreateFileA",
                         reinterpret_cast<const void*>(&DeniedCreateFile));
   ASSERT_TRUE(denied.Active());
-  // A cookie is still judged by its path and its name, not by the domain table.
+  // A cookie is still judged by its path and its name, not by the domain
+  // table; everything else was not examined and says why.
+  const HRESULT denial = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
   EXPECT_EQ(Scan(zedo), kTrackingCookie);
   EXPECT_EQ(Scan(doubleClick), "DoubleClick Cookie");
-  EXPECT_EQ(Scan(domain), kNotFound);
-  EXPECT_EQ(Scan(stealer), kNotFound);
-  EXPECT_EQ(Scan(asp), kNotFound);
+  EXPECT_EQ(Scan(domain, denial), kNotFound);
+  EXPECT_EQ(Scan(stealer, denial), kNotFound);
+  EXPECT_EQ(Scan(asp, denial), kNotFound);
 }
 
 TEST_F(ContentScanTest, GameStealerDlls) {
@@ -188,7 +191,14 @@ TEST_F(ContentScanTest, GameStealerDlls) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(Scan(CopyFixture(c.fixture, c.file)), c.expected);
   }
-  EXPECT_EQ(Scan(folder_->Path() + "\\missing\\absent.dll"), kNotFound);
+  EXPECT_EQ(Scan(folder_->Path() + "\\missing\\absent.dll", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)), kNotFound);
+}
+
+// The engine is a module of every host process, so the process check scans
+// its own DLL: the game names it looks for must not make it find itself.
+TEST_F(ContentScanTest, TheEngineDllItselfIsNoStealer) {
+  EXPECT_EQ(Scan(dll_->folder() + "\\vexa.dll"), kNotFound);
+  EXPECT_EQ(Scan(ProgramFolder() + "\\vexa.dll"), kNotFound);
 }
 
 }  // namespace

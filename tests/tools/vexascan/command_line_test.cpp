@@ -20,6 +20,26 @@ TEST(CommandLine, ScanTakesOptionsAnywhereAndPathsInOrder) {
   EXPECT_EQ(o.paths, (std::vector<std::string>{"C:\\a", "-strange-name", "C:\\b"}));
 }
 
+TEST(CommandLine, ShowAsNamesThePathAfterItAndJobsCount) {
+  const ParsedCommandLine p = Parse({"scan", "--show-as", "a b", "-j", "4", "Z:\\tmp\\a b", "C:\\w", "--show-as",
+                                     "x.lib", "--lib", "Z:\\tmp\\x.lib", "--lang", "en_US.UTF-8", "--show-as=-r",
+                                     "Z:\\tmp\\-r"});
+  ASSERT_EQ(p.error, "");
+  const Options& o = p.options;
+  EXPECT_EQ(o.jobs, 4);
+  EXPECT_EQ(o.paths, (std::vector<std::string>{"Z:\\tmp\\a b", "C:\\w", "Z:\\tmp\\-r"}));
+  EXPECT_EQ(o.shown_paths, (std::vector<std::string>{"a b", "", "-r"}));
+  EXPECT_EQ(o.libraries, (std::vector<std::string>{"Z:\\tmp\\x.lib"}));
+  EXPECT_EQ(o.shown_libraries, (std::vector<std::string>{"x.lib"}));
+  EXPECT_EQ(o.language, "en_US.UTF-8");
+  EXPECT_EQ(Parse({"scan", "C:\\"}).options.jobs, 0) << "no -j: one per processor";
+
+  const ParsedCommandLine w = Parse({"worker", "--lib", "C:\\x.lib", "--profile", "flagged"});
+  ASSERT_EQ(w.error, "");
+  EXPECT_EQ(w.options.command, Command::Worker);
+  EXPECT_EQ(w.options.libraries, (std::vector<std::string>{"C:\\x.lib"}));
+}
+
 TEST(CommandLine, CheckTakesOneModeFromOneToFour) {
   for (int mode = 1; mode <= 4; ++mode) {
     const ParsedCommandLine p = Parse({"check", std::to_string(mode), "--profile=full"});
@@ -62,6 +82,16 @@ TEST(CommandLine, RejectsWhatItCannotObey) {
       {{"info", "--profile", "full"}, "does not apply to 'info'"},
       {{"info", "extra"}, "no operands"},
       {{"--version", "scan"}, "no arguments"},
+      {{"scan", "-j", "0", "C:\\"}, "from 1 to 64"},
+      {{"scan", "-j", "65", "C:\\"}, "from 1 to 64"},
+      {{"scan", "-j", "x", "C:\\"}, "from 1 to 64"},
+      {{"scan", "-j", "-1", "C:\\"}, "from 1 to 64"},
+      {{"check", "-j", "2", "1"}, "does not apply to 'check'"},
+      {{"scan", "C:\\", "--show-as", "x"}, "needs a path after it"},
+      {{"scan", "--show-as", "x", "--show-as", "y", "C:\\"}, "followed by another --show-as"},
+      {{"scan", "--show-as=", "C:\\"}, "needs a name"},
+      {{"worker", "C:\\"}, "no operands"},
+      {{"worker", "--json"}, "does not apply to 'worker'"},
   };
   for (const auto& c : cases) {
     const ParsedCommandLine p = Parse(c.args);

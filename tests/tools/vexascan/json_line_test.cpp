@@ -39,6 +39,23 @@ TEST(JsonString, ReplacesBytesThatAreNotUtf8) {
   for (const auto& c : cases) EXPECT_EQ(JsonString(c.in), "\"" + c.out + "\"") << testing::PrintToString(c.in);
 }
 
+TEST(ShownText, EscapesControlCharactersOnlySoALineStaysOneLine) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"C:\\TEMP\\a \"b\".exe", "C:\\TEMP\\a \"b\".exe"},  // backslashes and quotes stay
+      {"new\nline.txt", R"(new\nline.txt)"},
+      {"a\rb\tc", R"(a\rb\tc)"},
+      {"\x1b[31mred", R"(\u001b[31mred)"},                      // no terminal escape gets through
+      {"\x7f", R"(\u007f)"},
+      {"csi\xC2\x9B" "2J", R"(csi\u009b2J)"},                   // C1 control U+009B
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},                          // U+00A0 is no control
+      {"F\xC5\x91tan\xC3\xBAs\xC3\xADtv\xC3\xA1ny", "F\xC5\x91tan\xC3\xBAs\xC3\xADtv\xC3\xA1ny"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(JsonObject, KeepsMembersInOrderWithTheirTypes) {
   JsonObject inner;
   inner.Integer("Type", 1).Null("Action");

@@ -15,6 +15,8 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 ARGS = None
@@ -34,9 +36,48 @@ def gbk_quoted(text):
                          for ch in text) + '"'
 
 
-def run(program, *args, timeout=120):
-    r = subprocess.run([ARGS.wine_exec, program, *args], capture_output=True, timeout=timeout)
+def run(program, *args, timeout=120, cwd=None):
+    r = subprocess.run([ARGS.wine_exec, program, *args], capture_output=True, timeout=timeout, cwd=cwd)
     return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../vexa")
+
+
+def launcher_arguments(cwd, *args, env=None):
+    """The arguments ./vexa gives vexascan.exe for ARGS typed in CWD."""
+    script = 'source "$1"; shift; convert_arguments "$@"; printf "%s\\0" "${args[@]}"'
+    out = subprocess.run(["bash", "-c", script, "launcher", LAUNCHER, *args], capture_output=True, check=True, cwd=cwd,
+                         env=env).stdout
+    return out.decode("utf-8").split("\0")[:-1]
+
+
+def without_time(text):
+    """Output lines but the summary's time, which differs between runs."""
+    lines = []
+    for line in text.splitlines():
+        if line.startswith("Time: "):
+            continue
+        if line.startswith("{") and '"summary"' in line:
+            o = json.loads(line)
+            o.pop("seconds")
+            line = json.dumps(o)
+        lines.append(line)
+    return lines
+
+
+class HeldFile:
+    """Holds a file open with no sharing, from a Wine process, so that no
+    other program can open it: what root's file permissions cannot show."""
+
+    def __init__(self, path):
+        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, wine_path(path)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        assert self.process.stdout.readline().strip() == b"held", "hold_file did not open " + path
+
+    def release(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
 
 
 def vexascan(*args, timeout=120):
@@ -87,6 +128,9 @@ class VexascanTest(unittest.TestCase):
                            "-o", wine_path(f"{r}/fixture.lib"))
         assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
         cls.lib = wine_path(f"{r}/fixture.lib")
+        write(f"{r}/empty.vsig", b'block\nheader 1 "no entries" "2026-01-02"\n')
+        rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{r}/empty.vsig"), "-o", wine_path(f"{r}/empty.lib"))
+        assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
 
     @classmethod
     def tearDownClass(cls):
@@ -157,8 +201,16 @@ class VexascanTest(unittest.TestCase):
             (["check", "7"], "MODE"),
             (["scan"], "at least one"),
             (["scan", "--lib", self.path("no-such.lib"), self.path("clean")], "no-such.lib"),
-            # A file that exists but holds no signatures is an error too.
-            (["scan", "--lib", self.path("clean/a.txt"), self.path("clean")], "added no signatures"),
+            # A library that adds nothing says why.
+            (["scan", "--lib", self.path("clean/a.txt"), self.path("clean")], "a.txt: not a signature library"),
+            (["scan", "--lib", self.path("clean"), self.path("clean")], "library is a folder"),
+            (["scan", "--lib", self.path("no-such.lib"), self.path("clean")], "library could not be read"),
+            (["scan", "--lib", self.lib, "--lib", self.path("sub/../fixture.lib"), self.path("clean")],
+             "fixture.lib: library already loaded"),
+            (["info", "--lib", wine_path(os.path.join(os.path.dirname(ARGS.vexascan), "trojan.lib"))],
+             "trojan.lib: library already loaded"),
+            (["info", "--lib", self.path("empty.lib")], "library added no signatures"),
+            (["scan", "-j", "0", self.path("clean")], "-j takes"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -189,6 +241,251 @@ class VexascanTest(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         for name in ("Version: ", "Description: ", "ReleaseDate: ", "Total: "):
             self.assertIn(name, out)
+
+    def test_errors_are_json_lines_too_in_their_place(self):
+        missing = self.path("no-such-folder")
+        rc, out, err = vexascan("scan", "--json", "-j", "1", self.path("infected/deep"), missing)
+        self.assertEqual(rc, 2, out + err)
+        objects = json_lines(out)
+        self.assertEqual([o["event"] for o in objects], ["found", "error", "summary"])
+        self.assertEqual(objects[1]["path"], missing)
+        self.assertIn("vexascan: " + missing + ": ", err, "the text goes to standard error as well")
+        rc, out, err = vexascan("scan", "--json", "--lib", self.path("clean/a.txt"), self.path("clean"))
+        self.assertEqual(rc, 2)
+        self.assertEqual(json_lines(out), [{"event": "error", "path": self.path("clean/a.txt"),
+                                            "message": "not a signature library"}])
+
+    def test_system_texts_come_in_the_language_asked_for(self):
+        missing = self.path("no-such-file")
+        for lang, text in (("en_US.UTF-8", "File not found."), ("C", "File not found."),
+                           ("zh_CN.UTF-8", "找不到文件")):
+            with self.subTest(lang=lang):
+                rc, out, err = vexascan("scan", "--lang", lang, missing)
+                self.assertEqual(rc, 2)
+                self.assertIn(missing + ": " + text, err)
+        rc, out, err = vexascan("scan", missing)
+        self.assertIn("找不到文件", err, "without --lang the system chooses: this prefix's is Chinese")
+
+
+class ShownPathTest(unittest.TestCase):
+    """Paths as the user wrote them: the launcher's conversion, run from its
+    own script, and vexascan's way back. Names the code page cannot hold and
+    names with control characters."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-shown-")
+        r = cls.root
+        write(f"{r}/a b/sub/eicar.com", EICAR)
+        write(f"{r}/a b/样本.txt", b"plain\n")
+        write(f"{r}/a b/NetLock_Arany_=Class_Gold=_Főtanúsítvány.crt", EICAR)
+        write(f"{r}/a b/new\nline\x1b.txt", b"plain\n")
+        write(f"{r}/-r/x.bin", EICAR)
+        os.symlink(f"{r}/a b/sub", f"{r}/link")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_results_show_linux_paths_for_linux_arguments_and_windows_paths_for_windows_ones(self):
+        args = launcher_arguments(self.root, "scan", "-r", "--json", "a b", "--", "-r", "link/",
+                                  wine_path(f"{self.root}/-r"))
+        rc, out, err = vexascan(*args)
+        self.assertEqual(rc, 2, out + err)  # the name with a line break cannot be opened under Wine
+        objects = json_lines(out)
+        found = sorted(o["path"] for o in objects if o["event"] == "found")
+        self.assertEqual(found, sorted([
+            "a b/sub/eicar.com",
+            "a b/NetLock_Arany_=Class_Gold=_Főtanúsítvány.crt",  # scanned through its short name
+            "-r/x.bin",
+            "link/eicar.com",
+            wine_path(f"{self.root}/-r") + "\\x.bin",
+        ]))
+        errors = [o for o in objects if o["event"] == "error"]
+        self.assertEqual([o["path"] for o in errors], ["a b/new\nline\x1b.txt"])
+        self.assertEqual(objects[-1]["files"] + objects[-1]["errors"], 7)
+
+    def test_a_control_character_never_splits_a_text_line(self):
+        rc, out, err = vexascan("scan", "--show-as", "a b", wine_path(f"{self.root}/a b"))
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        self.assertTrue(lines[0].startswith("vexascan: a b/new\\nline\\u001b.txt: "), lines[0])
+        self.assertNotIn("\x1b", out + err)
+        self.assertIn("a b/样本.txt: OK", out)
+        self.assertIn("a b/NetLock_Arany_=Class_Gold=_Főtanúsítvány.crt: EICAR-Test-File FOUND", out)
+
+
+class ParallelScanTest(unittest.TestCase):
+    """-j N against -j 1 on a tree of findings, errors and files nothing can
+    open; Ctrl+C during a parallel scan."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-parallel-")
+        r = cls.root
+        for i in range(60):
+            write(f"{r}/tree/d{i % 3}/f{i:03}.bin", EICAR if i % 7 == 0 else b"plain %d\n" % i)
+        write(f"{r}/tree/d1/held.bin", EICAR)
+        write(f"{r}/tree/aux.c", EICAR)  # a device name: the device, not the file, opens
+        os.mkfifo(f"{r}/tree/d2/fifo")
+        write(f"{r}/tree/d0/new\nline.txt", b"plain\n")
+        cls.held = HeldFile(f"{r}/tree/d1/held.bin")
+        for i in range(6000):
+            write(f"{r}/many/d{i // 300}/f{i:04}.txt", EICAR if i % 10 == 0 else b"plain\n" * (i % 50))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.held.release()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_every_j_prints_what_j_1_prints(self):
+        tree = wine_path(f"{self.root}/tree")
+        for form in ([], ["--json"]):
+            rc1, out1, err1 = vexascan("scan", "-r", "-j", "1", *form, tree)
+            self.assertEqual(rc1, 2, err1)
+            for jobs in ("4", "3"):
+                with self.subTest(form=form, jobs=jobs):
+                    rc, out, err = vexascan("scan", "-r", "-j", jobs, *form, tree)
+                    self.assertEqual(rc, rc1)
+                    self.assertEqual(without_time(out), without_time(out1))
+                    self.assertEqual(err.splitlines(), err1.splitlines())
+        objects = json_lines(out1)
+        summary = objects[-1]
+        self.assertEqual((summary["files"], summary["found"], summary["errors"]), (60, 9, 4))
+        errors = {o["path"].rsplit("\\", 1)[1]: o["message"] for o in objects if o["event"] == "error"}
+        self.assertEqual(sorted(errors), ["aux.c", "fifo", "held.bin", "new\nline.txt"])
+        self.assertIn("not a regular file", errors["fifo"])
+        self.assertIn("not a regular file", errors["aux.c"])
+        self.assertIn("could not be read", errors["held.bin"])
+
+    def interrupt(self, *args):
+        p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "scan", "-r", "--json", *args,
+                              wine_path(f"{self.root}/many")], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            first = p.stdout.readline()
+            p.send_signal(signal.SIGINT)
+            # Through the same buffered reader: communicate() would skip
+            # what readline() has buffered already.
+            rest = p.stdout.read()
+            p.wait(timeout=60)
+            err = p.stderr.read()
+        finally:
+            if p.poll() is None:
+                p.kill()
+        return p.returncode, json_lines((first + rest).decode("utf-8")), err.decode("utf-8")
+
+    def test_ctrl_c_during_a_parallel_scan_ends_with_the_summary_and_130(self):
+        for jobs in ("8", "1"):
+            with self.subTest(jobs=jobs):
+                rc, objects, err = self.interrupt("-j", jobs)
+                self.assertEqual(rc, 130, err)
+                summary = objects[-1]
+                self.assertEqual(summary["event"], "summary")
+                self.assertTrue(summary["stopped"])
+                self.assertLess(summary["files"], 6000)
+                self.assertEqual(summary["errors"], 0, err)
+                found = [o for o in objects if o["event"] == "found"]
+                self.assertEqual(summary["found"], len(found), "every finding counted is printed")
+
+
+class CrashTest(unittest.TestCase):
+    """A copy of vexascan.exe beside a stand-in vexa.dll that crashes in
+    ScanFile: the shipped program must end with exit code 2 and one line on
+    standard error, never 0 and never a debugger's dump on standard output."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-crash-")
+        shutil.copy(ARGS.vexascan, f"{cls.root}/vexascan.exe")
+        shutil.copy(ARGS.crash_engine, f"{cls.root}/vexa.dll")
+        for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
+            write(f"{cls.root}/files/{kind}/a-{kind}.bin", b"x")
+            write(f"{cls.root}/files/{kind}/plain.txt", b"x")
+        cls.program = f"{cls.root}/vexascan.exe"
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_a_crash_in_the_engine_exits_2_with_one_line(self):
+        for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
+            with self.subTest(kind=kind):
+                rc, out, err = run(self.program, "scan", "-q", "-j", "1",
+                                   wine_path(f"{self.root}/files/{kind}/a-{kind}.bin"))
+                self.assertEqual(rc, 2, out + err)
+                self.assertEqual(out, "")
+                lines = err.strip().splitlines()
+                # A C++ exception escaping the stand-in's own C++ runtime makes
+                # that runtime say so before it aborts; vexascan's line ends it.
+                if kind != "CXX-THROW":
+                    self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[-1].startswith("vexascan: crashed ("), err)
+                self.assertTrue(lines[-1].endswith("); the scan did not finish"), err)
+
+    def test_a_crashed_worker_costs_its_files_and_the_scan_goes_on(self):
+        rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2",
+                           wine_path(f"{self.root}/files"))
+        self.assertEqual(rc, 2, out + err)
+        objects = json_lines(out)
+        summary = objects[-1]
+        self.assertEqual(summary["event"], "summary")
+        self.assertEqual(summary["files"] + summary["errors"], 8)
+        errors = [o["path"] for o in objects if o["event"] == "error"]
+        for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
+            self.assertTrue(any(p.endswith(f"\\a-{kind}.bin") for p in errors), kind)
+        self.assertIn("the worker process scanning it ended with exit code 2", err)
+        self.assertIn("in a scan worker; the scan goes on without its batch", err)
+
+
+class ShrinkingFilesTest(unittest.TestCase):
+    """Files truncated and rewritten by another process while a recursive
+    scan reads them: every run ends with its summary, counts each file once
+    and exits 2 exactly when a file could not be read; never a crash."""
+
+    FILES = 40
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-shrinking-")
+        self.paths = [f"{self.root}/d{i % 4}/f{i:02}.bin" for i in range(self.FILES)]
+        for i, path in enumerate(self.paths):
+            write(path, os.urandom(1024) * (64 + 16 * i))  # 64 KiB to 688 KiB
+        self.stop = threading.Event()
+        self.rewriter = threading.Thread(target=self.rewrite)
+        self.rewriter.start()
+
+    def tearDown(self):
+        self.stop.set()
+        self.rewriter.join()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def rewrite(self):
+        """Another process in the test's eyes: the Linux side, outside Wine."""
+        while not self.stop.is_set():
+            for path in self.paths:
+                size = os.path.getsize(path)
+                with open(path, "r+b") as f:
+                    f.truncate(100)
+                    f.seek(size - 1)
+                    f.write(b"x")
+
+    def test_ten_runs_end_with_their_summary(self):
+        shrunk = 0
+        for run_number in range(10):
+            jobs = "1" if run_number % 2 == 0 else "4"
+            rc, out, err = vexascan("scan", "-r", "--json", "-j", jobs, wine_path(self.root))
+            objects = json_lines(out)
+            with self.subTest(run=run_number, jobs=jobs):
+                self.assertNotIn("crashed", err)
+                self.assertEqual(objects[-1]["event"], "summary", out + err)
+                summary = objects[-1]
+                self.assertEqual(summary["files"] + summary["errors"], self.FILES)
+                errors = [o for o in objects if o["event"] == "error"]
+                self.assertEqual(len(errors), summary["errors"])
+                for e in errors:
+                    self.assertIn("could not be read", e["message"])
+                self.assertEqual(rc, 2 if summary["errors"] else 0, err)
+                shrunk += summary["errors"]
+        print(f"files that shrank under the scan in 10 runs: {shrunk}", file=sys.stderr)
 
 
 class CheckTest(unittest.TestCase):
@@ -250,7 +547,9 @@ class CheckTest(unittest.TestCase):
                 if json.loads(line)["event"] == "file":
                     break
             p.send_signal(signal.SIGINT)  # Wine hands it to the console control handler
-            rest, err = p.communicate(timeout=60)
+            rest = p.stdout.read()  # not communicate(): it would skip what the loop buffered
+            p.wait(timeout=60)
+            err = p.stderr.read()
         finally:
             if p.poll() is None:
                 p.kill()
@@ -261,8 +560,7 @@ class CheckTest(unittest.TestCase):
         summary = objects[-1]
         self.assertTrue(summary["stopped"])
         self.assertEqual(summary["files"], events.count("file"))
-        # The heuristics may find something on the Linux root (drive Z:).
-        self.assertEqual(p.returncode, 1 if summary["found"] else 0, err)
+        self.assertEqual(p.returncode, 130, err)
 
 
 def main():
@@ -270,6 +568,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vexascan", required=True)
     parser.add_argument("--vexasig", required=True)
+    parser.add_argument("--crash-engine", required=True)
+    parser.add_argument("--hold-file", required=True)
     parser.add_argument("--wine-exec", required=True)
     ARGS, rest = parser.parse_known_args()
     start_wine_session()

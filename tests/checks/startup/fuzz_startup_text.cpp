@@ -1,11 +1,13 @@
-// Startup entries are outside text: every path rule over any bytes stays in
-// bounds, and the parts it gives put the text back together.
+// Startup entries and system.ini are outside text: every rule over any bytes
+// stays in bounds, the path parts put the text back together, line pieces
+// stay within their size and tokens hold no space.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "checks/startup/ini_text.h"
 #include "checks/startup/path_text.h"
 #include "checks/startup/running_program_match.h"
 
@@ -27,5 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checks::InWindowsOrSystemFolder(text, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", cp);
   checks::MatchRunningPrograms({name, checks::ProgramBaseName(name, cp)}, {text, folder}, cp,
                                [](std::size_t, std::size_t) {});
+  for (const std::string& token : checks::ProfileTokens(text, cp)) {
+    if (token.empty() || token.find(' ') != std::string::npos) std::abort();
+  }
+  std::size_t bytes = 0;
+  checks::TextLinePieces pieces([&](std::string_view piece) {
+    if (piece.size() > checks::TextLinePieces::kMaxPiece) std::abort();
+    bytes += piece.size();
+    std::string value;
+    checks::ShellValueOfLine(piece, cp, &value);
+  });
+  pieces.Feed(text.substr(0, size / 2));
+  pieces.Feed(text.substr(size / 2));
+  pieces.Finish();
+  if (bytes > size) std::abort();
   return 0;
 }
