@@ -2,6 +2,7 @@
 #include "checks/associations/association_checks.h"
 #include "checks/check_program.h"
 #include "checks/folder_steps.h"
+#include "checks/heuristics/heuristics.h"
 #include "checks/processes/module_checks.h"
 #include "checks/processes/running_processes.h"
 #include "checks/startup/startup_steps.h"
@@ -36,9 +37,11 @@ constexpr CheckProgram kSystemConfiguration =
 constexpr CheckStep kCookieFolderSteps[] = {WalkCookieFolder};
 constexpr CheckProgram kCookieFolder = Program(VEXA_CHECK_COOKIES, StepPacing::Straight, kCookieFolderSteps);
 
-// The four drive and file-system heuristics go in front of the two walks
-// when they arrive; they are not stop-tested.
-constexpr CheckStep kFileSystemSteps[] = {WalkSystemFolder, WalkWindowsFolder};
+// The four drive and file-system heuristics, then the two walks; no stop
+// test between steps: a stop is noticed by the walks.
+constexpr CheckStep kFileSystemSteps[] = {
+    heuristics::CheckRootSameNameFiles, heuristics::CheckDeceptiveExtensions, heuristics::CheckAutorunInf,
+    heuristics::CheckDebuggerHijack,    WalkSystemFolder,                     WalkWindowsFolder};
 constexpr CheckProgram kFileSystemHeuristics =
     Program(VEXA_CHECK_FILE_SYSTEM, StepPacing::Straight, kFileSystemSteps);
 

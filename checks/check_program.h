@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "checks/heuristics/system_file_names.h"
 #include "vexa.h"
 
 namespace vexa::engine {
@@ -21,13 +22,16 @@ namespace vexa::checks {
 inline bool StopSignalled(HANDLE stopEvent) { return WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
 
 // What a step works with; lives for one run of one program, so the steps of
-// a program share it (the file-system heuristics add their name set here).
+// a program share it.
 struct CheckContext {
   engine::CScanKernel* engine;
   // The engine's own interface, held without a reference: the worker never
   // takes one, since the engine's destruction waits for the worker to end.
   IFileScan* fileScan;
   HANDLE stopEvent;
+  // Mode 4: the system and Windows folders' program names, gathered by the
+  // first heuristic for the root look-alikes; empty at the start of a run.
+  heuristics::SystemFileNameSet systemFileNames{};
 
   bool StopRequested() const { return StopSignalled(stopEvent); }
 };

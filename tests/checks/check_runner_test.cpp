@@ -254,6 +254,9 @@ TEST_F(CheckTest, ManyThreadsStartingAndStoppingLeaveNothingBehind) {
     }
     for (std::thread& scanner : scanners) scanner.join();
   }
+  // The first wait of this thread for messages (a StopCheck that has to
+  // wait for a long step) gives it a message queue that stays.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
   check_ = {};
   kernel_ = {};  // the ended check's handles go with it
   // A StopCheck that has to wait does so on this thread's message queue,

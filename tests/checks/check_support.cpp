@@ -29,10 +29,17 @@ HRESULT STDMETHODCALLTYPE RecordingSink::QueryInterface(REFIID riid, void** out)
   return E_NOINTERFACE;
 }
 
-void RecordingSink::Record(EventKind kind, std::string text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  events_.push_back({kind, std::move(text)});
-  if (kind == EventKind::CheckComplete) ++completes_;
+void RecordingSink::Record(Event event) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RecordLocked(event);
+  }
+  if (afterEvent) afterEvent(event);
+}
+
+void RecordingSink::RecordLocked(const Event& event) {
+  events_.push_back(event);
+  if (event.kind == EventKind::CheckComplete) ++completes_;
   const DWORD id = GetCurrentThreadId();
   if (std::find(senderIds_.begin(), senderIds_.end(), id) == senderIds_.end()) {
     HANDLE self = nullptr;
@@ -49,24 +56,24 @@ HRESULT STDMETHODCALLTYPE RecordingSink::OnItemFound(IReportItem* item) {
     std::lock_guard<std::mutex> lock(mutex_);
     kept_.push_back(item);
   }
-  Record(EventKind::ItemFound, TextProperty(item, "Filename"));
+  Record({EventKind::ItemFound, TextProperty(item, "Filename"), TextProperty(item, "TrojanName")});
   if (afterItemFound) afterItemFound(item);
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE RecordingSink::OnScanFile(const char* path) {
-  Record(EventKind::ScanFile, path);
+  Record({EventKind::ScanFile, path});
   if (afterScanFile) afterScanFile(path);
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE RecordingSink::OnCheckLocation(const char* text) {
-  Record(EventKind::CheckLocation, text);
+  Record({EventKind::CheckLocation, text});
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE RecordingSink::OnCheckComplete() {
-  Record(EventKind::CheckComplete, "");
+  Record({EventKind::CheckComplete, ""});
   return S_OK;
 }
 

@@ -23,6 +23,7 @@ enum class EventKind { ItemFound, ScanFile, CheckLocation, CheckComplete };
 struct Event {
   EventKind kind;
   std::string text;  // the path, the location, or the found item's "Filename"
+  std::string trojanName{};  // the found item's "TrojanName"
 };
 
 class RecordingSink final : public IScanEvents {
@@ -34,6 +35,8 @@ class RecordingSink final : public IScanEvents {
 
   // Runs on the worker after an OnScanFile was recorded.
   std::function<void(const std::string& path)> afterScanFile;
+  // Runs on the worker after any event was recorded.
+  std::function<void(const Event& event)> afterEvent;
   // Runs on the worker after an OnItemFound was recorded, while the item lives.
   std::function<void(IReportItem* item)> afterItemFound;
   // Keep a reference on every reported item (a host that holds its findings).
@@ -56,7 +59,8 @@ class RecordingSink final : public IScanEvents {
   HRESULT STDMETHODCALLTYPE OnCheckComplete() override;
 
  private:
-  void Record(EventKind kind, std::string text);
+  void Record(Event event);
+  void RecordLocked(const Event& event);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,6 +1,7 @@
 // The directory walks of the cookie mode (recursive) and the file-system
 // mode (system and Windows folders, top level), seen through the events.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -104,6 +105,24 @@ TEST_F(CheckTest, EntriesBeyondThePathLimitAreSkipped) {
   DeleteFileW(longPath.c_str());
 }
 
+// Other tests of the prefix put programs into these folders and take them
+// away meanwhile: every file there both before and after the walk was
+// walked, and nothing that was there at neither time.
+testing::AssertionResult WalkedTheFolder(const std::vector<std::string>& walked, const std::vector<std::string>& before,
+                                         const std::vector<std::string>& after) {
+  const std::vector<std::string> names = Sorted(walked), first = Sorted(before), last = Sorted(after);
+  std::vector<std::string> lasting, present;
+  std::set_intersection(first.begin(), first.end(), last.begin(), last.end(), std::back_inserter(lasting));
+  std::set_union(first.begin(), first.end(), last.begin(), last.end(), std::back_inserter(present));
+  if (!std::includes(names.begin(), names.end(), lasting.begin(), lasting.end())) {
+    return testing::AssertionFailure() << "a file that stayed in the folder was not walked";
+  }
+  if (!std::includes(present.begin(), present.end(), names.begin(), names.end())) {
+    return testing::AssertionFailure() << "a file that was never in the folder was walked";
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST_F(CheckTest, FileSystemModeScansTopLevelOfSystemThenWindowsFolder) {
   const std::string system = SystemFolder();
   const std::string windows = WindowsFolder();
@@ -128,7 +147,7 @@ TEST_F(CheckTest, FileSystemModeScansTopLevelOfSystemThenWindowsFolder) {
   for (const auto& [folder, names] : namesByFolder) {
     SCOPED_TRACE(folder);
     const bool isSystem = lstrcmpiA(folder.c_str(), system.c_str()) == 0;
-    EXPECT_EQ(Sorted(names), Sorted(isSystem ? systemFiles : windowsFiles));
+    EXPECT_TRUE(WalkedTheFolder(names, isSystem ? systemFiles : windowsFiles, FilesIn(isSystem ? system : windows)));
   }
   EXPECT_LT(lastSystem, firstWindows);
   EXPECT_EQ(sink_.Completes(), 1);
