@@ -22,7 +22,8 @@ echo "== native tests (ASan, UBSan)"
 ctest --test-dir build/native --output-on-failure -j"$jobs"
 
 echo "== Windows tests (Wine, code page 936)"
-scripts/with-wine-prefix ctest --test-dir build/win --output-on-failure -j4
+# A test that hangs fails after ten minutes instead of holding the run.
+scripts/with-wine-prefix ctest --test-dir build/win --output-on-failure -j4 --timeout 600
 
 echo "== fuzz targets (short run)"
 scripts/fuzz.sh "${VEXA_FUZZ_SECONDS:-20}"
