@@ -15,7 +15,6 @@ template <std::size_t N>
 constexpr CheckProgram Program(long mode, StepPacing pacing, const CheckStep (&steps)[N]) {
   return {mode, pacing, steps, N};
 }
-constexpr CheckProgram NoStepsYet(long mode, StepPacing pacing) { return {mode, pacing, nullptr, 0}; }
 
 // Collecting the unknown modules of the running processes, then scanning
 // each; the scan tests for a stop before each file.
