@@ -28,23 +28,12 @@ const char* ModeName(int mode) {
   }
 }
 
-const char* RootName(long root) {
-  switch (static_cast<unsigned long>(root)) {
-    case 0x80000000UL: return "HKEY_CLASSES_ROOT";
-    case 0x80000001UL: return "HKEY_CURRENT_USER";
-    case 0x80000002UL: return "HKEY_LOCAL_MACHINE";
-    case 0x80000003UL: return "HKEY_USERS";
-    case 0x80000005UL: return "HKEY_CURRENT_CONFIG";
-    default: return nullptr;
-  }
-}
-
 std::string ShownValue(const ItemProperty& p) {
   if (p.text) return *p.text;
   if (!p.number) return "(not set)";
   if (p.name == "Root") {
     const std::string hex = Hex32(static_cast<unsigned long>(*p.number));
-    const char* name = RootName(*p.number);
+    const char* name = RegistryRootName(*p.number);
     return name ? hex + " (" + name + ")" : hex;
   }
   return std::to_string(*p.number);

@@ -56,4 +56,15 @@ const char* KindName(const std::optional<long>& type) {
   }
 }
 
+const char* RegistryRootName(long root) {
+  switch (static_cast<unsigned long>(root)) {
+    case 0x80000000UL: return "HKEY_CLASSES_ROOT";
+    case 0x80000001UL: return "HKEY_CURRENT_USER";
+    case 0x80000002UL: return "HKEY_LOCAL_MACHINE";
+    case 0x80000003UL: return "HKEY_USERS";
+    case 0x80000005UL: return "HKEY_CURRENT_CONFIG";
+    default: return nullptr;
+  }
+}
+
 }  // namespace vexa::vexascan

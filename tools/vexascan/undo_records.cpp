@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/unique_handle.h"
+#include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/text_encoding.h"
 
 namespace vexa::vexascan {
@@ -125,13 +126,8 @@ UndoOutcome UndoFileDelete(const JournalRecord& r, const std::string& outcome) {
 }  // namespace
 
 std::string RootName(long root) {
-  switch (static_cast<unsigned long>(root)) {
-    case 0x80000000UL: return "HKEY_CLASSES_ROOT";
-    case 0x80000001UL: return "HKEY_CURRENT_USER";
-    case 0x80000002UL: return "HKEY_LOCAL_MACHINE";
-    case 0x80000003UL: return "HKEY_USERS";
-    default: return RootField(root);
-  }
+  const char* name = RegistryRootName(root);
+  return name ? name : RootField(root);
 }
 
 std::optional<JournalRecord> RegistryValueRecord(long root, const std::string& key, const std::string& name,
