@@ -28,6 +28,7 @@ constexpr OptionSpec kOptions[] = {
     {"jobs", 'j', true, kScan},
     {"show-as", 0, true, kScan | kCheck | kInfo},
     {"lang", 0, true, kScan | kCheck | kInfo},
+    {"worker-launcher", 0, true, kScan},
     {"repair", 0, false, kCheck},
     {"action", 0, true, kScan | kCheck},
     {"journal", 0, true, kScan | kCheck | kUndo},
@@ -99,6 +100,9 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
     pending_shown = value;
   } else if (name == "lang") {
     o.language = value;
+  } else if (name == "worker-launcher") {
+    if (value.empty()) return "--worker-launcher needs a program";
+    o.worker_launcher = value;
   } else if (name == "profile") {
     if (value == "full") o.profile = ProfileChoice::Full;
     else if (value == "flagged") o.profile = ProfileChoice::Flagged;
@@ -259,6 +263,9 @@ const char* UsageText() {
          "      --show-as NAME     show the path after it (an operand or a --lib\n"
          "                         file) as NAME, and what is under it as NAME/...\n"
          "      --lang LOCALE      language of system texts, e.g. en_US or zh_CN\n"
+         "      --worker-launcher PROGRAM   scan: start each worker process\n"
+         "                         through PROGRAM (./vexa gives its own, which runs\n"
+         "                         each worker in a Wine session of its own)\n"
          "      --action delete|rename   scan: delete each file found, or rename\n"
          "                         it to NAME.malicious; check: what --repair does\n"
          "                         with files (rename unless told)\n"

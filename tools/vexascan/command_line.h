@@ -33,6 +33,9 @@ struct Options {
   std::vector<std::string> shown_paths;
   std::vector<std::string> shown_libraries;
   std::string language;  // --lang: a locale name such as en_US.UTF-8; empty = the system's
+  // scan --worker-launcher PROGRAM: start each worker process through it
+  // (tools/vexascan/worker_process.h); empty: start them directly.
+  std::string worker_launcher;
   bool repair = false;             // check --repair (scan: set by --action)
   FileAction action = FileAction::None;  // --action; a check's repair renames by default
   std::string journal;             // --journal; empty: the default place

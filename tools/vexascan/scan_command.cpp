@@ -2,6 +2,7 @@
 // in batches to the scanning lanes (scan_lanes.h) and prints the results in
 // the order of the walk, whatever -j, so a parallel scan prints what -j 1
 // prints.
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,16 +21,19 @@
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/worker_process.h"
 
 namespace vexa::vexascan {
 
 namespace {
 
 // Files per batch: few enough that a batch lost with a crashed worker is
-// small, enough that the pipe calls per file stay few.
-constexpr std::size_t kBatchFiles = 16;
-// Batches the walk may run ahead of the printing, per lane.
-constexpr std::size_t kBatchesPerLane = 4;
+// small, enough that the channel's calls per file stay few (each is several
+// round trips to the wineserver under Wine).
+constexpr std::size_t kBatchFiles = 32;
+// Batches the walk may run ahead of the printing, per lane: enough that the
+// walk goes on while the workers start (bench/host).
+constexpr std::size_t kBatchesPerLane = 16;
 
 std::string ScanFailureText(HRESULT hr) {
   if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
@@ -277,18 +281,28 @@ class LaneThreads {
   volatile LONG claimed_ = 0;
 };
 
+// Keeps its lane's Depth() batches out: takes the next batch from the
+// pipeline as soon as one comes back.
 DWORD WINAPI RunLane(void* parameter) {
   LaneThreads& set = *static_cast<LaneThreads*>(parameter);
   ScanLane* lane = set.ClaimLane();
   if (lane == nullptr) return 0;
-  std::uint64_t number = 0;
-  ScanBatch batch;
-  while (set.pipeline_.Take(number, batch)) {
-    if (lane->Scan(batch)) set.pipeline_.Complete(number, std::move(batch));
+  std::deque<std::pair<std::uint64_t, ScanBatch>> out;
+  bool more = true;
+  for (;;) {
+    while (more && out.size() < lane->Depth()) {
+      std::pair<std::uint64_t, ScanBatch> next;
+      more = set.pipeline_.Take(next.first, next.second);
+      if (!more) break;
+      lane->Send(next.second);
+      out.push_back(std::move(next));
+    }
+    if (out.empty()) return 0;
+    auto [number, batch] = std::move(out.front());
+    out.pop_front();
+    if (lane->Receive(batch)) set.pipeline_.Complete(number, std::move(batch));
     else set.pipeline_.Abandon(number);
-    batch.clear();
   }
-  return 0;
 }
 
 std::size_t ProcessorCount() {
@@ -315,9 +329,15 @@ std::wstring WorkerArguments(const Options& options) {
 // each started when its lane takes its first batch.
 std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options& options, IFileScan* engine) {
   std::vector<std::unique_ptr<ScanLane>> lanes;
-  if (jobs == 1) lanes.push_back(MakeEngineLane(engine));
-  else
+  if (jobs == 1) {
+    lanes.push_back(MakeEngineLane(engine));
+  } else if (!options.worker_launcher.empty()) {
+    const std::wstring launcher = Utf8ToWide(options.worker_launcher);
+    for (std::size_t i = 0; i < jobs; ++i)
+      lanes.push_back(MakeLaunchedWorkerLane(launcher, static_cast<unsigned>(i + 1), WorkerArguments(options)));
+  } else {
     for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
+  }
   return lanes;
 }
 

@@ -24,9 +24,15 @@ namespace vexa::vexascan {
 class ScanLane {
  public:
   virtual ~ScanLane() = default;
-  // Fills the outcome, or the error, of every entry that needs a scan.
-  // False when the lane was aborted and left the batch unscanned.
-  virtual bool Scan(ScanBatch& batch) = 0;
+  // Batches the lane holds at once. A worker process scans one while the
+  // next already waits in its channel, so it never idles for a round trip.
+  virtual std::size_t Depth() const { return 1; }
+  // Hands over the next batch: Depth() of them may be out at once, and
+  // they come back through Receive in the order they were sent.
+  virtual void Send(const ScanBatch& batch) = 0;
+  // Fills the outcome, or the error, of every entry of the oldest batch
+  // out. False when the lane was aborted and left it unscanned.
+  virtual bool Receive(ScanBatch& batch) = 0;
   // From another thread: ends a worker that does not come back in time.
   virtual void Abort() {}
   // No more batches: a worker's input ends, so it can leave while the
@@ -40,9 +46,8 @@ ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path);
 std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine);
 // `arguments`: what follows the program's name on a worker's command line.
 std::unique_ptr<ScanLane> MakeWorkerLane(std::wstring arguments);
-
-// A command-line argument quoted so that CommandLineToArgvW gives it back.
-std::wstring QuotedArgument(const std::wstring& argument);
+// Workers started through `launcher` as its lane `lane` (worker_process.h).
+std::unique_ptr<ScanLane> MakeLaunchedWorkerLane(std::wstring launcher, unsigned lane, std::wstring arguments);
 
 }  // namespace vexa::vexascan
 

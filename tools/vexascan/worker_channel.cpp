@@ -18,10 +18,15 @@ bool ReadExactly(HANDLE pipe, char* data, DWORD size) {
 
 }  // namespace
 
-bool ReadMessage(HANDLE pipe, std::string& body) {
+bool ReadMessage(HANDLE pipe, std::string& body, std::uint32_t* ended_with) {
   unsigned char word[4];
   if (!ReadExactly(pipe, reinterpret_cast<char*>(word), sizeof word)) return false;
   const std::uint32_t length = MessageLength(word);
+  if (length == kEndMark) {
+    if (ended_with != nullptr && ReadExactly(pipe, reinterpret_cast<char*>(word), sizeof word))
+      *ended_with = MessageLength(word);
+    return false;
+  }
   if (length > kMaxMessageBytes) return false;
   body.resize(length);
   return ReadExactly(pipe, body.data(), length);

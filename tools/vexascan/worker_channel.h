@@ -4,13 +4,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vexa::vexascan {
 
-// False when the pipe broke or the peer sent a length past the protocol's.
-bool ReadMessage(HANDLE pipe, std::string& body);
+// False when the pipe broke or the peer sent a length past the protocol's;
+// also on the end mark, whose exit code then goes to `ended_with` (when given).
+bool ReadMessage(HANDLE pipe, std::string& body, std::uint32_t* ended_with = nullptr);
 bool WriteAll(HANDLE pipe, std::string_view bytes);
 
 }  // namespace vexa::vexascan

@@ -19,6 +19,10 @@ namespace vexa::vexascan {
 
 // A message longer than this is a broken peer, not a batch.
 constexpr std::uint32_t kMaxMessageBytes = 16u << 20;
+// In place of a length word: the worker has ended, and its exit code follows
+// as a u32. A worker started in a Wine session of its own has no process
+// handle here; its launcher (scripts/wine-lane) says how it ended this way.
+constexpr std::uint32_t kEndMark = 0xFFFFFFFFu;
 
 struct WorkerResult {
   std::uint32_t hr = 0;  // HRESULT bits

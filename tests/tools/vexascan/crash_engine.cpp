@@ -30,6 +30,7 @@ void CrashFor(const char* path) {
   if (std::strstr(path, "ACCESS-VIOLATION")) *g_nowhere = 1;
   if (std::strstr(path, "CXX-THROW")) throw std::runtime_error("thrown across the interface");
   if (std::strstr(path, "STACK-OVERFLOW")) Recurse(0);
+  if (std::strstr(path, "HANG")) Sleep(INFINITE);  // a scan that never comes back
   if (std::strstr(path, "THREAD-FAULT")) {
     HANDLE thread = CreateThread(nullptr, 0, FaultOnThread, nullptr, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);

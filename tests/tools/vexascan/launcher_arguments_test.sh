@@ -27,18 +27,20 @@ mkdir -p "$work/real folder"
 ln -s "$work/real folder" "$work/link"
 cd "$work"
 w="Z:${work//\//\\}"
+# Every scan names the launcher of its workers' own Wine sessions.
+lane="Z:${root//\//\\}\\scripts\\wine-lane"
 
 # (bash warns of locales not installed here; they are only texts to pass on)
 { export LC_ALL= LC_MESSAGES= LANG=en_GB.UTF-8; } 2>/dev/null
-expect $'scan\n--lang\nen_GB.UTF-8\n-r\n--show-as\na b\n'"$w"$'\\a b\n--show-as\n/etc/\nZ:\\etc' scan -r "a b" /etc/
-expect $'scan\n--lang\nen_GB.UTF-8\n--show-as\nx.lib\n--lib\n'"$w"$'\\x.lib\n--show-as\n/opt/y.lib\n--lib=Z:\\opt\\y.lib\n--profile\nflagged\n-j\n4\n--show-as\n/\nZ:\\' \
+expect $'scan\n--lang\nen_GB.UTF-8\n--worker-launcher\n'"$lane"$'\n-r\n--show-as\na b\n'"$w"$'\\a b\n--show-as\n/etc/\nZ:\\etc' scan -r "a b" /etc/
+expect $'scan\n--lang\nen_GB.UTF-8\n--worker-launcher\n'"$lane"$'\n--show-as\nx.lib\n--lib\n'"$w"$'\\x.lib\n--show-as\n/opt/y.lib\n--lib=Z:\\opt\\y.lib\n--profile\nflagged\n-j\n4\n--show-as\n/\nZ:\\' \
   scan --lib x.lib --lib=/opt/y.lib --profile flagged -j 4 /
 # A leading dash after "--" is a name; Windows paths pass as they are.
-expect $'scan\n--lang\nen_GB.UTF-8\n--lib\nC:\\x.lib\n--show-as\n-r\n'"$w"$'\\-r\nC:\\windows' \
+expect $'scan\n--lang\nen_GB.UTF-8\n--worker-launcher\n'"$lane"$'\n--lib\nC:\\x.lib\n--show-as\n-r\n'"$w"$'\\-r\nC:\\windows' \
   scan --lib 'C:\x.lib' -- -r 'C:\windows'
-expect $'scan\n--lang\nen_GB.UTF-8\n--show-as\n样本/木马.exe\n'"$w"$'\\样本\\木马.exe' scan 样本/木马.exe
+expect $'scan\n--lang\nen_GB.UTF-8\n--worker-launcher\n'"$lane"$'\n--show-as\n样本/木马.exe\n'"$w"$'\\样本\\木马.exe' scan 样本/木马.exe
 # A symlink keeps its own name: the results show it as typed.
-expect $'scan\n--lang\nen_GB.UTF-8\n--show-as\nlink/x\n'"$w"$'\\link\\x\n--show-as\n../\nZ:'"$(dirname "$work" | tr / '\\')" \
+expect $'scan\n--lang\nen_GB.UTF-8\n--worker-launcher\n'"$lane"$'\n--show-as\nlink/x\n'"$w"$'\\link\\x\n--show-as\n../\nZ:'"$(dirname "$work" | tr / '\\')" \
   scan link/x ../
 { export LC_MESSAGES=zh_CN.UTF-8; } 2>/dev/null  # LC_ALL, then LC_MESSAGES, then LANG
 expect $'check\n--lang\nzh_CN.UTF-8\n--json\n3' check --json 3

@@ -94,6 +94,12 @@ def start_wine_session():
     subprocess.run([ARGS.wine_exec, ARGS.vexascan, "--version"], **quiet, check=True)
 
 
+def lanes():
+    """The ways a parallel scan starts its workers: in this Wine session, or
+    each in a session of its own through the launcher ./vexa gives."""
+    return ([], ["--worker-launcher", wine_path(ARGS.wine_lane)])
+
+
 def json_lines(stdout):
     return [json.loads(line) for line in stdout.splitlines() if line.strip()]
 
@@ -349,6 +355,21 @@ class ParallelScanTest(unittest.TestCase):
                     self.assertEqual(rc, rc1)
                     self.assertEqual(without_time(out), without_time(out1))
                     self.assertEqual(err.splitlines(), err1.splitlines())
+                with self.subTest(form=form, jobs=jobs, lane="own sessions"):
+                    rc, out, err = vexascan("scan", "-r", "-j", jobs, *lanes()[1], *form, tree)
+                    self.assertEqual(rc, rc1)
+                    # A session of its own does not see the share mode of the
+                    # program that holds held.bin: its worker reads the file,
+                    # and finds what is in it, where -j 1 could not open it.
+                    self.assertEqual(self.apart_from_held(out), self.apart_from_held(out1))
+                    self.assertEqual(self.apart_from_held(err), self.apart_from_held(err1))
+                    if form:
+                        objects = json_lines(out)
+                        self.assertIn({"event": "found", "path": tree + "\\d1\\held.bin", "name": "EICAR-Test-File"},
+                                      objects)
+                        self.assertEqual([objects[-1][k] for k in ("files", "found", "errors")], [61, 10, 3])
+                    else:
+                        self.assertIn(tree + "\\d1\\held.bin: EICAR-Test-File FOUND", out.splitlines())
         objects = json_lines(out1)
         summary = objects[-1]
         self.assertEqual((summary["files"], summary["found"], summary["errors"]), (60, 9, 4))
@@ -357,6 +378,12 @@ class ParallelScanTest(unittest.TestCase):
         self.assertIn("not a regular file", errors["fifo"])
         self.assertIn("not a regular file", errors["aux.c"])
         self.assertIn("could not be read", errors["held.bin"])
+
+    @staticmethod
+    def apart_from_held(text):
+        """The lines of every file but held.bin, without the summary."""
+        summary = ("Files scanned:", "Found:", "Errors:", "Time:", '{"event":"summary"')
+        return [line for line in text.splitlines() if "held.bin" not in line and not line.startswith(summary)]
 
     def interrupt(self, *args):
         p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "scan", "-r", "--json", *args,
@@ -375,9 +402,9 @@ class ParallelScanTest(unittest.TestCase):
         return p.returncode, json_lines((first + rest).decode("utf-8")), err.decode("utf-8")
 
     def test_ctrl_c_during_a_parallel_scan_ends_with_the_summary_and_130(self):
-        for jobs in ("8", "1"):
-            with self.subTest(jobs=jobs):
-                rc, objects, err = self.interrupt("-j", jobs)
+        for args in (["-j", "8"], ["-j", "8", *lanes()[1]], ["-j", "1"]):
+            with self.subTest(args=args):
+                rc, objects, err = self.interrupt(*args)
                 self.assertEqual(rc, 130, err)
                 summary = objects[-1]
                 self.assertEqual(summary["event"], "summary")
@@ -401,6 +428,9 @@ class CrashTest(unittest.TestCase):
         for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
             write(f"{cls.root}/files/{kind}/a-{kind}.bin", b"x")
             write(f"{cls.root}/files/{kind}/plain.txt", b"x")
+        for i in range(200):
+            write(f"{cls.root}/hang/d{i // 50}/f{i:03}.txt", b"x")
+        write(f"{cls.root}/hang/d2/HANG.bin", b"x")
         cls.program = f"{cls.root}/vexascan.exe"
 
     @classmethod
@@ -423,7 +453,12 @@ class CrashTest(unittest.TestCase):
                 self.assertTrue(lines[-1].endswith("); the scan did not finish"), err)
 
     def test_a_crashed_worker_costs_its_files_and_the_scan_goes_on(self):
-        rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2",
+        for lane in lanes():
+            with self.subTest(lane=lane):
+                self.crashed_worker_costs_its_files(lane)
+
+    def crashed_worker_costs_its_files(self, lane):
+        rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2", *lane,
                            wine_path(f"{self.root}/files"))
         self.assertEqual(rc, 2, out + err)
         objects = json_lines(out)
@@ -435,6 +470,33 @@ class CrashTest(unittest.TestCase):
             self.assertTrue(any(p.endswith(f"\\a-{kind}.bin") for p in errors), kind)
         self.assertIn("the worker process scanning it ended with exit code 2", err)
         self.assertIn("in a scan worker; the scan goes on without its batch", err)
+
+
+    def test_ctrl_c_ends_a_worker_that_never_comes_back(self):
+        """A scan that hangs in a worker: after Ctrl+C the worker is ended
+        and the scan still ends with its summary and 130."""
+        for lane in lanes():
+            with self.subTest(lane=lane):
+                p = subprocess.Popen([ARGS.wine_exec, self.program, "scan", "-r", "--json", "-j", "2", *lane,
+                                      wine_path(f"{self.root}/hang")], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                try:
+                    # Every file but the hanging one's batch comes back; then
+                    # the printing waits for that batch for ever.
+                    time.sleep(5)
+                    self.assertIsNone(p.poll(), "the scan cannot end while a worker hangs")
+                    p.send_signal(signal.SIGINT)
+                    out, err = p.communicate(timeout=30)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                objects = json_lines(out.decode("utf-8"))
+                self.assertEqual(p.returncode, 130, err)
+                summary = objects[-1]
+                self.assertEqual(summary["event"], "summary")
+                self.assertTrue(summary["stopped"])
+                self.assertLess(summary["files"], 201)
+                self.assertFalse(any(o.get("path", "").endswith("HANG.bin") for o in objects), objects)
 
 
 class ShrinkingFilesTest(unittest.TestCase):
@@ -571,6 +633,7 @@ def main():
     parser.add_argument("--crash-engine", required=True)
     parser.add_argument("--hold-file", required=True)
     parser.add_argument("--wine-exec", required=True)
+    parser.add_argument("--wine-lane", required=True)
     ARGS, rest = parser.parse_known_args()
     start_wine_session()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
