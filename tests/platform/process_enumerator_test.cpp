@@ -51,15 +51,26 @@ class Recorder final : public IModuleCallback {
     seen.push_back({record, ReadsImageStart(record)});
     return true;
   }
-  // The records of the process whose main executable is path, in walk order.
-  std::vector<ModuleRecord> ProcessOf(const std::string& path) const {
-    std::vector<ModuleRecord> records;
+  // What was seen of the process whose main executable is path, in walk order.
+  std::vector<Seen> SeenOf(const std::string& path) const {
+    std::vector<Seen> of;
     bool inside = false;
     for (const Seen& s : seen) {
       if (s.record.index == 0) inside = Lower(s.record.path) == Lower(path);
-      if (inside) records.push_back(s.record);
+      if (inside) of.push_back(s);
     }
+    return of;
+  }
+  std::vector<ModuleRecord> ProcessOf(const std::string& path) const {
+    std::vector<ModuleRecord> records;
+    for (const Seen& s : SeenOf(path)) records.push_back(s.record);
     return records;
+  }
+  // Every module of the process was read through its record's handle. Only
+  // processes that live through the walk can be asked this: any other
+  // process of the session may end between being listed and being read.
+  void ExpectReadable(const std::string& path) const {
+    for (const Seen& s : SeenOf(path)) EXPECT_TRUE(s.readable) << s.record.path;
   }
   std::vector<Seen> seen;
 };
@@ -126,8 +137,8 @@ TEST_F(ProcessEnumeratorTest, LiveProcessesAreKnownByNameAndFolder) {
     EXPECT_TRUE(kernel->moduleKnown);
     EXPECT_NE(kernel->base, 0u);
     EXPECT_NE(kernel->size, 0u);
+    recorder.ExpectReadable(c.helper.Path());
   }
-  for (const Seen& s : seen) EXPECT_TRUE(s.readable) << s.record.path;
 }
 
 TEST_F(ProcessEnumeratorTest, UnknownModulesOfAnUnknownProcessStayUnknown) {
@@ -184,7 +195,7 @@ TEST_F(ProcessEnumeratorTest, PsapiServesWhenToolhelpIsAbsent) {
     EXPECT_EQ(s.record.parentProcessId, 0u);
   }
   EXPECT_NE(ModuleNamed(records, "kernel32.dll"), nullptr);
-  for (const Seen& s : seen) EXPECT_TRUE(s.readable) << s.record.path;
+  recorder.ExpectReadable(helper.Path());
 }
 
 DWORD g_refusedId = 0;

@@ -75,7 +75,15 @@ bool MakeSocketPair(UniqueSocket& mine, UniqueSocket& theirs, std::string& error
     theirs.reset(accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length));
     if (!theirs) break;
     if (SameAddress(peer, mine_address)) {
-      if (SetHandleInformation(reinterpret_cast<HANDLE>(theirs.get()), HANDLE_FLAG_INHERIT, 0)) return true;
+      // Requests and answers are small and go out two or more at a time:
+      // without this, one can wait for the other's acknowledgement.
+      const BOOL no_delay = TRUE;
+      if (SetHandleInformation(reinterpret_cast<HANDLE>(theirs.get()), HANDLE_FLAG_INHERIT, 0) &&
+          setsockopt(mine.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                     sizeof no_delay) == 0 &&
+          setsockopt(theirs.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                     sizeof no_delay) == 0)
+        return true;
       break;
     }
   }

@@ -1,7 +1,7 @@
-// vexascan scan: walks the named files and folders itself, hands the files
-// in batches to the scanning lanes (scan_lanes.h) and prints the results in
-// the order of the walk, whatever -j, so a parallel scan prints what -j 1
-// prints.
+// vexascan scan: walks the named files and folders itself (with -j N, with
+// folder listings the workers read ahead of it), hands the files in batches
+// to the scanning lanes (scan_lanes.h) and prints the results in the order
+// of the walk, whatever -j, so a parallel scan prints what -j 1 prints.
 #include <deque>
 #include <functional>
 #include <string>
@@ -12,6 +12,8 @@
 #include "tools/vexascan/engine_path.h"
 #include "tools/vexascan/engine_session.h"
 #include "tools/vexascan/error_report.h"
+#include "tools/vexascan/folder_listing.h"
+#include "tools/vexascan/folder_listings.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/scan_lanes.h"
@@ -34,6 +36,13 @@ constexpr std::size_t kBatchFiles = 32;
 // Batches the walk may run ahead of the printing, per lane: enough that the
 // walk goes on while the workers start (bench/host).
 constexpr std::size_t kBatchesPerLane = 16;
+// Listing requests out ahead of the walk, per scanning lane.
+constexpr std::size_t kListingsPerLane = 8;
+// Workers that only list folders, for this many scanning ones (at least
+// one): with two at -j 8 the walk still waited for listings (bench/host).
+constexpr std::size_t kScannersPerLister = 2;
+
+std::size_t ListerCount(std::size_t jobs) { return jobs / kScannersPerLister > 0 ? jobs / kScannersPerLister : 1; }
 
 std::string ScanFailureText(HRESULT hr) {
   if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
@@ -117,23 +126,18 @@ class ResultPrinter {
   long errors_ = 0;
 };
 
-std::wstring JoinWide(const std::wstring& folder, const wchar_t* name) {
-  const bool ends_with_slash = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
-  return folder + (ends_with_slash ? L"" : L"\\") + name;
-}
-
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
 // Walks the operands with the wide-character functions, so every name the
-// file system holds is met, and feeds the pipeline in batches.
+// file system holds is met, and feeds the pipeline in batches. The listings
+// of the folders come from the workers when they list ahead of the walk
+// (folder_listings.h), else from this process.
 class Walker {
  public:
   // `pushed` runs after each batch handed over, with the count so far; the
-  // walk stops when it answers false.
-  Walker(const Options& options, ScanPipeline& pipeline, std::function<bool(std::uint64_t)> pushed)
-      : options_(options), pipeline_(pipeline), pushed_(std::move(pushed)) {}
+  // walk stops when it answers false. `listings`: null when the walk lists
+  // every folder itself.
+  Walker(const Options& options, ScanPipeline& pipeline, FolderListings* listings,
+         std::function<bool(std::uint64_t)> pushed)
+      : options_(options), pipeline_(pipeline), listings_(listings), pushed_(std::move(pushed)) {}
 
   // One command-line operand (UTF-8): a file or a folder.
   void WalkOperand(const std::string& operand, const std::string& shown_as) {
@@ -153,33 +157,59 @@ class Walker {
   bool Stopped() const { return stopped_; }
 
  private:
-  // Subfolders only with -r; reparse points are never followed, so a link
-  // back up the tree cannot make the walk endless.
+  // The standard listing, with short names: the engine needs them for
+  // names an ANSI path cannot carry.
   void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
+    std::optional<FolderListing> listed = listings_ ? listings_->Take(folder) : std::nullopt;
+    if (!listed && listings_) {
+      if (StopRequested()) return;
+      // Listed here, whole, so that the workers can list what comes after it.
+      listed = ListFolder(folder);
+      if (listed->too_large) return ListAndWalkFolder(folder, shown, separator);
+      listings_->Seed(folder, *listed);
+    } else if (!listed) {
+      return ListAndWalkFolder(folder, shown, separator);
+    }
+    if (listed->open_error != 0) return FolderUnlisted(shown, listed->open_error);
+    for (const ListedEntry& entry : listed->entries)
+      if (!Visit(folder, shown, separator, FromUtf16(entry.name), FromUtf16(entry.short_name), entry.attributes))
+        return;
+    FolderEnded(shown, listed->end_error);
+  }
+
+  // A folder listed here, entry by entry.
+  void ListAndWalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
     platform::UniqueFind find;
     WIN32_FIND_DATAW entry;
-    // The standard listing, with short names: the engine needs them for
-    // names an ANSI path cannot carry.
     find.reset(FindFirstFileW(JoinWide(folder, L"*").c_str(), &entry));
-    if (!find) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
-      return;
-    }
+    if (!find) return FolderUnlisted(shown, GetLastError());
     do {
-      if (IsDotEntry(entry.cFileName)) continue;
-      if (StopRequested()) return;
-      const std::wstring child = JoinWide(folder, entry.cFileName);
-      const std::string child_shown = ShownChild(shown, WideToUtf8(entry.cFileName), separator);
-      const bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!is_folder)
-        AddFile(child, entry.cAlternateFileName[0] != L'\0' ? JoinWide(folder, entry.cAlternateFileName) : L"",
-                child_shown);
-      else if (options_.recursive && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        WalkFolder(child, child_shown, separator);
+      if (!Visit(folder, shown, separator, entry.cFileName, entry.cAlternateFileName, entry.dwFileAttributes))
+        return;
     } while (FindNextFileW(find.get(), &entry));
-    const DWORD error = GetLastError();
+    FolderEnded(shown, GetLastError());
+  }
+
+  void FolderUnlisted(const std::string& shown, DWORD error) {
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
+  }
+
+  void FolderEnded(const std::string& shown, DWORD error) {
     if (error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
+  }
+
+  // One entry of a folder's listing; false when the walk stops.
+  bool Visit(const std::wstring& folder, const std::string& shown, char separator, const std::wstring& name,
+             const std::wstring& short_name, DWORD attributes) {
+    if (IsDotEntry(name.c_str())) return true;
+    if (StopRequested()) return false;
+    const std::wstring child = JoinWide(folder, name.c_str());
+    const std::string child_shown = ShownChild(shown, WideToUtf8(name), separator);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      AddFile(child, short_name.empty() ? L"" : JoinWide(folder, short_name.c_str()), child_shown);
+    else if (options_.recursive && IsEnteredFolder(attributes, name.c_str()))  // subfolders only with -r
+      WalkFolder(child, child_shown, separator);
+    return true;
   }
 
   void AddFile(const std::wstring& path, const std::wstring& short_named, const std::string& shown) {
@@ -215,6 +245,7 @@ class Walker {
 
   const Options& options_;
   ScanPipeline& pipeline_;
+  FolderListings* listings_;
   std::function<bool(std::uint64_t)> pushed_;
   std::uint64_t pushed_count_ = 0;
   ScanBatch batch_;
@@ -226,7 +257,7 @@ DWORD WINAPI RunLane(void* parameter);
 // The lanes of a scan and the threads that feed them from the pipeline.
 class LaneThreads {
  public:
-  explicit LaneThreads(ScanPipeline& pipeline) : pipeline_(pipeline) {}
+  LaneThreads(ScanPipeline& pipeline, FolderListings& listings) : pipeline_(pipeline), listings_(listings) {}
   LaneThreads(const LaneThreads&) = delete;
   LaneThreads& operator=(const LaneThreads&) = delete;
   // Ends the workers, waiting for them.
@@ -276,32 +307,37 @@ class LaneThreads {
   }
 
   ScanPipeline& pipeline_;
+  FolderListings& listings_;
   std::vector<std::unique_ptr<ScanLane>> lanes_;
   std::vector<platform::UniqueKernelHandle> threads_;
   volatile LONG claimed_ = 0;
 };
 
-// Keeps its lane's Depth() batches out: takes the next batch from the
-// pipeline as soon as one comes back.
+// Keeps its lane's Depth() requests out (batches to scan, folders to
+// list): takes the next from the pipeline as soon as one comes back.
 DWORD WINAPI RunLane(void* parameter) {
   LaneThreads& set = *static_cast<LaneThreads*>(parameter);
   ScanLane* lane = set.ClaimLane();
   if (lane == nullptr) return 0;
-  std::deque<std::pair<std::uint64_t, ScanBatch>> out;
-  bool more = true;
+  // The walk lists folders itself until a worker that lists is up.
+  if (lane->CanList() && lane->Prepare()) set.listings_.Enable();
+  std::deque<LaneWork> out;
   for (;;) {
-    while (more && out.size() < lane->Depth()) {
-      std::pair<std::uint64_t, ScanBatch> next;
-      more = set.pipeline_.Take(next.first, next.second);
-      if (!more) break;
-      lane->Send(next.second);
+    while (out.size() < lane->Depth()) {
+      LaneWork next;
+      if (!set.pipeline_.Take(next, lane->CanScan(), lane->CanList(), out.empty())) {
+        if (out.empty()) return 0;  // nothing more to do
+        break;                      // nothing now: the work out first
+      }
+      if (next.IsListing()) lane->SendListing(next.folder, next.budget);
+      else lane->Send(next.batch);
       out.push_back(std::move(next));
     }
-    if (out.empty()) return 0;
-    auto [number, batch] = std::move(out.front());
+    LaneWork work = std::move(out.front());
     out.pop_front();
-    if (lane->Receive(batch)) set.pipeline_.Complete(number, std::move(batch));
-    else set.pipeline_.Abandon(number);
+    if (work.IsListing()) set.listings_.Deliver(work.folder, lane->ReceiveListing());
+    else if (lane->Receive(work.batch)) set.pipeline_.Complete(work.number, std::move(work.batch));
+    else set.pipeline_.Abandon(work.number);
   }
 }
 
@@ -326,17 +362,24 @@ std::wstring WorkerArguments(const Options& options) {
 }
 
 // -j 1 scans with this process's engine; more lanes are worker processes,
-// each started when its lane takes its first batch.
+// each started when its lane takes its first request, and a few more list
+// folders ahead of the walk.
 std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options& options, IFileScan* engine) {
   std::vector<std::unique_ptr<ScanLane>> lanes;
   if (jobs == 1) {
     lanes.push_back(MakeEngineLane(engine));
-  } else if (!options.worker_launcher.empty()) {
-    const std::wstring launcher = Utf8ToWide(options.worker_launcher);
-    for (std::size_t i = 0; i < jobs; ++i)
-      lanes.push_back(MakeLaunchedWorkerLane(launcher, static_cast<unsigned>(i + 1), WorkerArguments(options)));
-  } else {
-    for (std::size_t i = 0; i < jobs; ++i) lanes.push_back(MakeWorkerLane(WorkerArguments(options)));
+    return lanes;
+  }
+  // One thread per lane, and the scan waits for all of them at once.
+  const std::size_t room = MAXIMUM_WAIT_OBJECTS > jobs ? MAXIMUM_WAIT_OBJECTS - jobs : 0;
+  const std::size_t listers = ListerCount(jobs) < room ? ListerCount(jobs) : room;
+  for (std::size_t i = 0; i < jobs + listers; ++i) {
+    const LaneRole role = i < jobs ? LaneRole::Scan : LaneRole::List;
+    if (options.worker_launcher.empty())
+      lanes.push_back(MakeWorkerLane(WorkerArguments(options), role));
+    else
+      lanes.push_back(MakeLaunchedWorkerLane(Utf8ToWide(options.worker_launcher), static_cast<unsigned>(i + 1),
+                                             WorkerArguments(options), role));
   }
   return lanes;
 }
@@ -356,11 +399,12 @@ int RunScan(const Options& options, Terminal& terminal) {
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
                         [&](const ScanEntry& e) { printer.Print(e); });
-  LaneThreads lanes(pipeline);
+  FolderListings listings(pipeline, kListingsPerLane * jobs, options.recursive);
+  LaneThreads lanes(pipeline, listings);
   const bool wait_for_walk = options.jobs == 0 && jobs > 1;
   bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
   const Stopwatch clock;
-  Walker walker(options, pipeline, [&](std::uint64_t batches) {
+  Walker walker(options, pipeline, &listings, [&](std::uint64_t batches) {
     if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
       started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
     return started;

@@ -7,6 +7,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/critical_section.h"
+#include "tools/vexascan/folder_listing.h"
 #include "tools/vexascan/report_item_reader.h"
 #include "tools/vexascan/worker_process.h"
 #include "tools/vexascan/worker_protocol.h"
@@ -38,37 +39,38 @@ class EngineLane final : public ScanLane {
 class WorkerLane final : public ScanLane {
  public:
   using Starter = std::function<std::unique_ptr<WorkerProcess>(std::string& error)>;
-  explicit WorkerLane(Starter start) : start_(std::move(start)) {}
+  WorkerLane(Starter start, LaneRole role) : start_(std::move(start)), role_(role) {}
   ~WorkerLane() override { EndWorker(); }
 
-  std::size_t Depth() const override { return 2; }
+  // Listings are small and quick: more of them out keeps the walk fed.
+  std::size_t Depth() const override { return role_ == LaneRole::Scan ? 2 : 4; }
+  bool CanScan() const override { return role_ == LaneRole::Scan; }
+  bool CanList() const override { return role_ == LaneRole::List; }
+  bool Prepare() override { return worker_ || Start(); }
 
   void Send(const ScanBatch& batch) override {
     std::vector<std::string> paths;
     for (const ScanEntry& entry : batch)
       if (entry.NeedsScan()) paths.push_back(entry.engine_path);
-    out_.push_back({EncodeRequest(paths), paths.size()});
-    // A failed send shows when its answer does not come.
-    if (!start_error_ && (worker_ || Start())) worker_->Send(out_.back().message);
+    SendRequest({EncodeRequest(paths), paths.size()});
+  }
+
+  void SendListing(const std::wstring& folder, std::uint32_t budget) override {
+    SendRequest({EncodeListRequest(ToUtf16(folder), budget), 0});
   }
 
   bool Receive(ScanBatch& batch) override {
-    const Request request = std::move(out_.front());
-    out_.pop_front();
-    if (start_error_) {
-      if (Aborted()) return false;
-      MarkUnscanned(batch, "not scanned: no worker process could start (" + *start_error_ + ")");
-      start_error_.reset();  // the next batch tries again
-      if (!out_.empty()) Resend();
-      return true;
-    }
-    std::string body;
+    const std::size_t files = out_.front().files;
+    std::string body, why;
     std::vector<WorkerResult> results;
-    if (!worker_->Receive(body) || !DecodeAnswer(body, results) || results.size() != request.files) {
-      if (Aborted()) return false;
-      MarkUnscanned(batch, "not scanned: the worker process scanning it " + worker_->EndText());
-      EndWorker();
-      if (!out_.empty()) Resend();
+    switch (TakeAnswer(body, why)) {
+      case Answer::Aborted: return false;
+      case Answer::Failed: MarkUnscanned(batch, "not scanned: " + why); return true;
+      case Answer::Given: break;
+    }
+    if (!DecodeAnswer(body, results) || results.size() != files) {
+      Misanswered();
+      MarkUnscanned(batch, "not scanned: the worker process scanning it answered out of turn");
       return true;
     }
     std::size_t next = 0;
@@ -80,6 +82,15 @@ class WorkerLane final : public ScanLane {
       entry.outcome.name = std::move(r.name);
     }
     return true;
+  }
+
+  std::optional<std::vector<ListedFolder>> ReceiveListing() override {
+    std::string body, why;
+    if (TakeAnswer(body, why) != Answer::Given) return std::nullopt;  // the walk lists it itself
+    std::vector<ListedFolder> listing;
+    if (DecodeListing(body, listing) && !listing.empty()) return listing;
+    Misanswered();
+    return std::nullopt;
   }
 
   void EndInput() override {
@@ -101,6 +112,45 @@ class WorkerLane final : public ScanLane {
   static void MarkUnscanned(ScanBatch& batch, const std::string& why) {
     for (ScanEntry& entry : batch)
       if (entry.NeedsScan()) entry.error = why;
+  }
+
+  struct Request {
+    std::string message;
+    std::size_t files = 0;  // paths of a batch; 0 for a listing
+  };
+
+  void SendRequest(Request request) {
+    out_.push_back(std::move(request));
+    // A failed send shows when its answer does not come.
+    if (!start_error_ && (worker_ || Start())) worker_->Send(out_.back().message);
+  }
+
+  enum class Answer { Given, Failed, Aborted };
+  // The answer to the oldest request out, which it takes off; on failure
+  // `why` says what became of it, and the requests after it go to a new
+  // worker.
+  Answer TakeAnswer(std::string& body, std::string& why) {
+    out_.pop_front();
+    if (start_error_) {
+      if (Aborted()) return Answer::Aborted;
+      why = "no worker process could start (" + *start_error_ + ")";
+      start_error_.reset();  // the next request tries again
+      if (!out_.empty()) Resend();
+      return Answer::Failed;
+    }
+    if (worker_->Receive(body)) return Answer::Given;
+    if (Aborted()) return Answer::Aborted;
+    why = "the worker process scanning it " + worker_->EndText();
+    EndWorker();
+    if (!out_.empty()) Resend();
+    return Answer::Failed;
+  }
+
+  // An answer that does not fit its request: the worker is not to be trusted
+  // with the next ones.
+  void Misanswered() {
+    EndWorker();
+    if (!out_.empty()) Resend();
   }
 
   // A new worker; on failure start_error_ says why.
@@ -134,12 +184,8 @@ class WorkerLane final : public ScanLane {
     if (ending) ending->Finish();
   }
 
-  struct Request {
-    std::string message;
-    std::size_t files = 0;
-  };
-
   Starter start_;
+  const LaneRole role_;
   std::deque<Request> out_;  // sent, not yet answered, oldest first
   std::optional<std::string> start_error_;  // the worker for out_ could not start
   CriticalSection worker_lock_;  // worker_ (its replacement) and aborted_, shared with Abort
@@ -160,16 +206,18 @@ ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path) {
 
 std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine) { return std::make_unique<EngineLane>(engine); }
 
-std::unique_ptr<ScanLane> MakeWorkerLane(std::wstring arguments) {
+std::unique_ptr<ScanLane> MakeWorkerLane(std::wstring arguments, LaneRole role) {
   return std::make_unique<WorkerLane>(
-      [arguments = std::move(arguments)](std::string& error) { return StartLocalWorker(arguments, error); });
+      [arguments = std::move(arguments)](std::string& error) { return StartLocalWorker(arguments, error); }, role);
 }
 
-std::unique_ptr<ScanLane> MakeLaunchedWorkerLane(std::wstring launcher, unsigned lane, std::wstring arguments) {
+std::unique_ptr<ScanLane> MakeLaunchedWorkerLane(std::wstring launcher, unsigned lane, std::wstring arguments,
+                                                 LaneRole role) {
   return std::make_unique<WorkerLane>(
       [launcher = std::move(launcher), lane, arguments = std::move(arguments)](std::string& error) {
         return StartLaunchedWorker(launcher, lane, arguments, error);
-      });
+      },
+      role);
 }
 
 }  // namespace vexa::vexascan

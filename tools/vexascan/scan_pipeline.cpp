@@ -1,23 +1,11 @@
 #include "tools/vexascan/scan_pipeline.h"
 
 #include "tools/vexascan/interrupt.h"
+#include "tools/vexascan/exclusive_lock.h"
 
 namespace vexa::vexascan {
 
 namespace {
-
-// SRW locks and condition variables wait in user mode (futexes under Wine):
-// no round trip to the wineserver per file.
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 // How often a waiting walk looks for Ctrl+C.
 constexpr DWORD kInterruptPollMs = 50;
@@ -36,7 +24,7 @@ bool ScanPipeline::Push(ScanBatch batch) {
   if (!stopped_ && InterruptRequested()) StopLocked();
   if (stopped_) return false;
   queue_.emplace_back(next_number_++, std::move(batch));
-  WakeConditionVariable(&work_);
+  WakeAllConditionVariable(&work_);  // scanning and listing lanes wait alike
   return true;
 }
 
@@ -61,17 +49,35 @@ void ScanPipeline::StopLocked() {
   stopped_ = true;
   for (auto& queued : queue_) finished_.emplace(queued.first, std::nullopt);
   queue_.clear();
+  listings_.clear();
   PrintDueLocked();
   WakeAllConditionVariable(&work_);
   WakeAllConditionVariable(&room_);
 }
 
-bool ScanPipeline::Take(std::uint64_t& number, ScanBatch& batch) {
+void ScanPipeline::PushListing(std::wstring folder, std::uint32_t budget, bool urgent) {
   ExclusiveLock hold(lock_);
-  while (queue_.empty() && !closed_ && !stopped_) SleepConditionVariableSRW(&work_, &lock_, INFINITE, 0);
-  if (queue_.empty()) return false;
-  number = queue_.front().first;
-  batch = std::move(queue_.front().second);
+  if (stopped_) return;
+  if (urgent) listings_.emplace_front(std::move(folder), budget);
+  else listings_.emplace_back(std::move(folder), budget);
+  WakeAllConditionVariable(&work_);
+}
+
+bool ScanPipeline::Take(LaneWork& work, bool can_scan, bool can_list, bool wait) {
+  ExclusiveLock hold(lock_);
+  const auto has_work = [&] { return (can_scan && !queue_.empty()) || (can_list && !listings_.empty()); };
+  while (wait && !has_work() && !closed_ && !stopped_) SleepConditionVariableSRW(&work_, &lock_, INFINITE, 0);
+  if (can_list && !listings_.empty()) {
+    work.folder = std::move(listings_.front().first);
+    work.budget = listings_.front().second;
+    listings_.pop_front();
+    work.batch.clear();
+    return true;
+  }
+  if (!can_scan || queue_.empty()) return false;
+  work.folder.clear();
+  work.number = queue_.front().first;
+  work.batch = std::move(queue_.front().second);
   queue_.pop_front();
   return true;
 }

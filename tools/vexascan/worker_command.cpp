@@ -6,6 +6,7 @@
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/crash_handler.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/folder_listing.h"
 #include "tools/vexascan/scan_lanes.h"
 #include "tools/vexascan/worker_channel.h"
 #include "tools/vexascan/worker_protocol.h"
@@ -27,6 +28,13 @@ int RunWorker(const Options& options, Terminal& terminal) {
   std::vector<std::string> paths;
   std::vector<WorkerResult> results;
   while (ReadMessage(requests, body)) {
+    if (KindOfRequest(body) == RequestKind::List) {
+      std::u16string folder;
+      std::uint32_t budget = 0;
+      if (!DecodeListRequest(body, folder, budget)) return kExitError;
+      if (!WriteAll(answers, EncodeListing(ListTree(FromUtf16(folder), budget)))) return kExitError;
+      continue;
+    }
     if (!DecodeRequest(body, paths)) return kExitError;
     results.clear();
     for (const std::string& path : paths) {

@@ -1,13 +1,16 @@
-// hold_file PATH: opens PATH with no sharing, prints "held" and keeps it
-// open until its standard input ends, so other programs cannot open it
-// (a file another program has locked, as Windows makes one).
+// hold_file PATH: opens PATH (a file or a folder) with no sharing, prints
+// "held" and keeps it open until its standard input ends, so other programs
+// cannot open it (a file another program has locked, as Windows makes one).
 #include <windows.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const DWORD attributes = GetFileAttributesA(argv[1]);
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  HANDLE file = CreateFileA(argv[1], folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "hold_file: cannot open %s: %lu\n", argv[1], GetLastError());
     return 2;

@@ -415,6 +415,60 @@ class ParallelScanTest(unittest.TestCase):
                 self.assertEqual(summary["found"], len(found), "every finding counted is printed")
 
 
+class WorkerListingTest(unittest.TestCase):
+    """The workers of a parallel scan list the walk's folders ahead of it:
+    what they list must be what the walk's own listing gives, over a tree of
+    many folders with the names that need care. A folder that a program of
+    this session holds open without sharing proves that a worker in a session
+    of its own listed it: this session cannot."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-listing-")
+        r = cls.root
+        for i in range(1500):  # long enough a walk that the listing workers are up before its end
+            a, b = i // 100, i // 10 % 10
+            write(f"{r}/tree/a{a:02}/b{b}/c{i % 10}/f{i}.txt", EICAR if i % 97 == 0 else b"plain %d\n" % i)
+        os.makedirs(f"{r}/tree/a03/empty")
+        write(f"{r}/tree/a07/b2/new\nline.txt", b"plain\n")
+        write(f"{r}/tree/a09/b9/NetLock_Arany_=Class_Gold=_Főtanúsítvány.crt", EICAR)  # only a short name opens it
+        write(f"{r}/tree/a11/aux.c", EICAR)
+        os.mkfifo(f"{r}/tree/a12/b0/fifo")
+        for i in range(4200):  # more entries than a worker lists: the walk lists this one itself
+            write(f"{r}/tree/a05/big/g{i:04}.txt", EICAR if i == 4100 else b"")
+        write(f"{r}/zz/held/inside/eicar.com", EICAR)
+        cls.held = HeldFile(f"{r}/zz/held")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.held.release()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_listings_of_the_workers_give_what_the_walk_lists_itself(self):
+        tree, held = wine_path(f"{self.root}/tree"), wine_path(f"{self.root}/zz/held")
+        rc1, out1, err1 = vexascan("scan", "-r", "--json", "-j", "1", tree, held)
+        objects1 = json_lines(out1)
+        self.assertIn({"event": "error", "path": held, "message": objects1[-2]["message"]}, objects1)
+        for lane in lanes():
+            with self.subTest(lane=lane):
+                rc, out, err = vexascan("scan", "-r", "--json", "-j", "4", *lane, tree, held)
+                objects = json_lines(out)
+                outside = [o for o in objects if not o.get("path", "").startswith(held) and o["event"] != "summary"]
+                self.assertEqual(outside, [o for o in objects1 if o.get("path") != held and o["event"] != "summary"])
+                if lane:
+                    self.assertEqual(objects[-2], {"event": "found", "path": held + "\\inside\\eicar.com",
+                                                   "name": "EICAR-Test-File"})
+                    self.assertEqual([objects[-1][k] - objects1[-1][k] for k in ("files", "found", "errors")],
+                                     [1, 1, -1])
+                else:
+                    self.assertEqual(rc, rc1)
+                    self.assertEqual(without_time(out), without_time(out1))
+        summary = objects1[-1]
+        # Not files: aux.c, the FIFO, the name with a line break (no short name under Wine), held.
+        self.assertEqual((summary["files"], summary["errors"]), (1500 + 1 + 4200, 4))
+        self.assertEqual(summary["found"], 16 + 1 + 1)
+
+
 class CrashTest(unittest.TestCase):
     """A copy of vexascan.exe beside a stand-in vexa.dll that crashes in
     ScanFile: the shipped program must end with exit code 2 and one line on
