@@ -23,11 +23,6 @@ void FolderListings::Enable() {
   SendAheadLocked();
 }
 
-bool FolderListings::Enabled() {
-  ExclusiveLock hold(lock_);
-  return enabled_;
-}
-
 std::optional<FolderListing> FolderListings::Take(const std::wstring& path) {
   ExclusiveLock hold(lock_);
   auto known = index_.find(path);
@@ -58,9 +53,9 @@ std::optional<FolderListing> FolderListings::Take(const std::wstring& path) {
 
 void FolderListings::Deliver(const std::wstring& path, std::optional<std::vector<ListedFolder>> listed) {
   ExclusiveLock hold(lock_);
+  --out_;  // every answer is to a request SendLocked counted
   const auto asked = index_.find(path);
   if (asked == index_.end()) return;
-  --out_;
   if (!listed || FromUtf16(listed->front().path) != path) {
     AnswerLocked(asked->second, std::nullopt);
   } else {

@@ -1,9 +1,8 @@
 // The listings of the folders the walk will enter, read ahead of it by the
-// workers of a parallel scan. Under Wine one process lists one folder at a
-// time, whatever its threads, and listing is as much of a walk's cost as the
-// walk's scanning is of each worker's: so the walk hands the listing to the
-// workers (each in a Wine session of its own when launched so) and only
-// visits the entries.
+// listing workers of a parallel scan. Under Wine one process lists one
+// folder at a time, whatever its threads, and the walk of the scan's own
+// process bounded it: so the walk hands the listing to workers (each in a
+// Wine session of its own when launched so) and only visits the entries.
 //
 // A worker lists a folder and, for a recursive walk, the subfolders after it
 // in walk order up to a budget of entries, so one round trip lists many
@@ -11,11 +10,11 @@
 // will enter after it, so the folders known and not yet walked are kept in
 // walk order, and the first of them are out to the lanes, `ahead` requests
 // at a time, as long as the listings back and not yet walked hold fewer
-// than kMaxHeldEntries entries: the listings run ahead down the tree, not one
-// level at a time behind the walk. A folder
-// the walk needs that is not out yet goes first. When no worker answers for
-// a folder (none could start, or one died on it), the walk lists it itself,
-// as it does a folder of more entries than a worker lists.
+// than kMaxHeldEntries entries: the listings run ahead down the tree, not
+// one level at a time behind the walk. A folder the walk needs that is not
+// out yet goes first. Until a listing worker is up, when no worker answered
+// for a folder, and for a folder of more entries than a worker lists, the
+// walk lists it itself (and hands on the subfolders it found).
 #ifndef VEXA_TOOLS_VEXASCAN_FOLDER_LISTINGS_H
 #define VEXA_TOOLS_VEXASCAN_FOLDER_LISTINGS_H
 
@@ -42,7 +41,6 @@ class FolderListings {
 
   // Lanes that list have started: from now on the walk's folders go to them.
   void Enable();
-  bool Enabled();
 
   // The walk: the listing of `folder`; nullopt when the walk must list it
   // itself (not enabled, no worker answered, too large, or the scan stops).
