@@ -38,11 +38,15 @@ constexpr std::size_t kBatchFiles = 32;
 constexpr std::size_t kBatchesPerLane = 16;
 // Listing requests out ahead of the walk, per scanning lane.
 constexpr std::size_t kListingsPerLane = 8;
-// Workers that only list folders, for this many scanning ones (at least
-// one): with two at -j 8 the walk still waited for listings (bench/host).
+// Workers that only list folders, for this many scanning ones: with two at
+// -j 8 the walk still waited for listings. Below kListersFrom scanning ones
+// the scanning bounds the scan, not the walk, and listers only cost their
+// start (on /usr/share: -j 4 3.9 s without, 4.3 s with; -j 6 3.6 s without,
+// 3.0 s with; bench/host).
 constexpr std::size_t kScannersPerLister = 2;
+constexpr std::size_t kListersFrom = 6;
 
-std::size_t ListerCount(std::size_t jobs) { return jobs / kScannersPerLister > 0 ? jobs / kScannersPerLister : 1; }
+std::size_t ListerCount(std::size_t jobs) { return jobs < kListersFrom ? 0 : jobs / kScannersPerLister; }
 
 std::string ScanFailureText(HRESULT hr) {
   if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";

@@ -451,7 +451,7 @@ class WorkerListingTest(unittest.TestCase):
         self.assertIn({"event": "error", "path": held, "message": objects1[-2]["message"]}, objects1)
         for lane in lanes():
             with self.subTest(lane=lane):
-                rc, out, err = vexascan("scan", "-r", "--json", "-j", "4", *lane, tree, held)
+                rc, out, err = vexascan("scan", "-r", "--json", "-j", "6", *lane, tree, held)  # 6: with listers
                 objects = json_lines(out)
                 outside = [o for o in objects if not o.get("path", "").startswith(held) and o["event"] != "summary"]
                 self.assertEqual(outside, [o for o in objects1 if o.get("path") != held and o["event"] != "summary"])
