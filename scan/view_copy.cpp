@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace vexa::scan {
 
-// The guard's frame, on the stack of CopyFromView: the registration record
+// The guard's frame, on the stack of its caller: the registration record
 // first (the chain at fs:[0] links these), then where to resume after a
-// fault and the range of the view. The copy routine below writes the
+// fault and the range of the view. The guard routine below writes the
 // resume fields; its offsets are these.
 struct GuardFrame {
   EXCEPTION_REGISTRATION_RECORD record;  // 0: Next, 4: Handler
@@ -21,52 +22,11 @@ struct GuardFrame {
 
 }  // namespace vexa::scan
 
-// int __cdecl vexa_CopyGuarded(void* out, const void* in, size_t length, GuardFrame* frame)
-// Links frame into the chain, copies, unlinks; answers 1. After a fault the
-// handler resumes it at .Lfault with the registers it saved, where it
-// unlinks the frame and answers 0. Written out in assembly so that the
-// resume point and the saved registers are exactly known.
-asm(R"(
-    .text
-    .globl _vexa_CopyGuarded
-    .def _vexa_CopyGuarded; .scl 2; .type 32; .endef
-_vexa_CopyGuarded:
-    pushl %ebp
-    movl  %esp, %ebp
-    pushl %esi
-    pushl %edi
-    pushl %ebx
-    movl  20(%ebp), %ebx
-    movl  %ebp, 8(%ebx)
-    movl  %esp, 12(%ebx)
-    movl  $.Lvexa_fault, 16(%ebx)
-    movl  %fs:0, %eax
-    movl  %eax, 0(%ebx)
-    movl  %ebx, %fs:0
-    movl  8(%ebp), %edi
-    movl  12(%ebp), %esi
-    movl  16(%ebp), %ecx
-    cld
-    rep movsb
-    movl  0(%ebx), %eax
-    movl  %eax, %fs:0
-    movl  $1, %eax
-    jmp   .Lvexa_done
-.Lvexa_fault:
-    movl  20(%ebp), %ebx
-    movl  0(%ebx), %eax
-    movl  %eax, %fs:0
-    xorl  %eax, %eax
-.Lvexa_done:
-    popl  %ebx
-    popl  %edi
-    popl  %esi
-    popl  %ebp
-    ret
-)");
-
 // int __cdecl vexa_CallGuarded(void (*work)(void*), void* context, GuardFrame* frame)
-// The same guard around a call of work(context).
+// Links frame into the chain, calls work(context), unlinks; answers 1. After
+// a fault the handler resumes it at its fault exit with the registers it
+// saved, where it unlinks the frame and answers 0. Written out in assembly
+// so that the resume point and the saved registers are exactly known.
 asm(R"(
     .text
     .globl _vexa_CallGuarded
@@ -105,7 +65,6 @@ _vexa_CallGuarded:
     ret
 )");
 
-extern "C" int vexa_CopyGuarded(void* out, const void* in, std::size_t length, vexa::scan::GuardFrame* frame);
 extern "C" int vexa_CallGuarded(void (*work)(void*), void* context, vexa::scan::GuardFrame* frame);
 
 namespace vexa::scan {
@@ -125,8 +84,9 @@ bool FaultInView(const EXCEPTION_RECORD& record, const GuardFrame& frame) {
 
 // A fault in the view resumes the copy routine at its fault exit, the way
 // the platform resumes any handled exception: with the context the handler
-// hands back, so the dispatcher ends through its own continue. Nothing runs
-// between the fault and the guard's frame, so no other frame needs an unwind.
+// hands back, so the dispatcher ends through its own continue. The frames
+// between the fault and the guard's are left without an unwind: the guarded
+// work holds nothing that needs one.
 EXCEPTION_DISPOSITION __cdecl OnFault(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {
   const GuardFrame* frame = static_cast<const GuardFrame*>(establisher);
   if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
@@ -140,11 +100,20 @@ EXCEPTION_DISPOSITION __cdecl OnFault(EXCEPTION_RECORD* record, void* establishe
 }  // namespace
 
 bool CopyFromView(void* out, const void* view, std::size_t length) {
+  struct Copy {
+    void* out;
+    const void* view;
+    std::size_t length;
+    static void Run(void* copy) {
+      const Copy& c = *static_cast<const Copy*>(copy);
+      std::memcpy(c.out, c.view, c.length);
+    }
+  } copy = {out, view, length};
   GuardFrame frame = {};
   frame.record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&OnFault);
   frame.low = reinterpret_cast<std::uintptr_t>(view);
   frame.high = frame.low + length;
-  return vexa_CopyGuarded(out, view, length, &frame) != 0;
+  return vexa_CallGuarded(&Copy::Run, &copy, &frame) != 0;
 }
 
 bool CallGuardedAgainstReadFaults(void (*work)(void*), void* context) {
