@@ -46,7 +46,12 @@ constexpr std::size_t kListingsPerLane = 8;
 constexpr std::size_t kScannersPerLister = 2;
 constexpr std::size_t kListersFrom = 6;
 
-std::size_t ListerCount(std::size_t jobs) { return jobs < kListersFrom ? 0 : jobs / kScannersPerLister; }
+// One thread per lane, and the scan waits for all of them at once.
+std::size_t ListerCount(std::size_t jobs) {
+  const std::size_t listers = jobs < kListersFrom ? 0 : jobs / kScannersPerLister;
+  const std::size_t room = MAXIMUM_WAIT_OBJECTS > jobs ? MAXIMUM_WAIT_OBJECTS - jobs : 0;
+  return listers < room ? listers : room;
+}
 
 std::string ScanFailureText(HRESULT hr) {
   if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
@@ -164,15 +169,14 @@ class Walker {
   // The standard listing, with short names: the engine needs them for
   // names an ANSI path cannot carry.
   void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
-    std::optional<FolderListing> listed = listings_ ? listings_->Take(folder) : std::nullopt;
-    if (!listed && listings_) {
+    if (!listings_) return ListAndWalkFolder(folder, shown, separator);
+    std::optional<FolderListing> listed = listings_->Take(folder);
+    if (!listed) {
       if (StopRequested()) return;
       // Listed here, whole, so that the workers can list what comes after it.
       listed = ListFolder(folder);
       if (listed->too_large) return ListAndWalkFolder(folder, shown, separator);
       listings_->Seed(folder, *listed);
-    } else if (!listed) {
-      return ListAndWalkFolder(folder, shown, separator);
     }
     if (listed->open_error != 0) return FolderUnlisted(shown, listed->open_error);
     for (const ListedEntry& entry : listed->entries)
@@ -374,9 +378,7 @@ std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options
     lanes.push_back(MakeEngineLane(engine));
     return lanes;
   }
-  // One thread per lane, and the scan waits for all of them at once.
-  const std::size_t room = MAXIMUM_WAIT_OBJECTS > jobs ? MAXIMUM_WAIT_OBJECTS - jobs : 0;
-  const std::size_t listers = ListerCount(jobs) < room ? ListerCount(jobs) : room;
+  const std::size_t listers = ListerCount(jobs);
   for (std::size_t i = 0; i < jobs + listers; ++i) {
     const LaneRole role = i < jobs ? LaneRole::Scan : LaneRole::List;
     if (options.worker_launcher.empty())
@@ -408,7 +410,8 @@ int RunScan(const Options& options, Terminal& terminal) {
   const bool wait_for_walk = options.jobs == 0 && jobs > 1;
   bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
   const Stopwatch clock;
-  Walker walker(options, pipeline, &listings, [&](std::uint64_t batches) {
+  // Without listing workers the walk lists every folder itself, entry by entry.
+  Walker walker(options, pipeline, ListerCount(jobs) > 0 ? &listings : nullptr, [&](std::uint64_t batches) {
     if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
       started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
     return started;
