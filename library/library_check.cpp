@@ -1,0 +1,36 @@
+#include "library/library_check.h"
+
+#include "library/library_state.h"
+
+namespace vexa::library {
+
+LibraryCheck CheckLibraryBytes(const std::uint8_t* bytes, std::size_t size) {
+  LibraryState state;
+  const ParseOutcome outcome = state.LoadBytes("", bytes, size);
+  return {outcome.read, outcome.added};
+}
+
+std::string DescribeEnd(const ReadResult& read) {
+  const std::string at = " at offset " + std::to_string(read.position);
+  switch (read.end) {
+    case ReadEnd::EndOfBuffer: return "end of file" + at;
+    case ReadEnd::NoMagic:
+      return read.position == 0 ? "no magic at offset 0: not a library file"
+                                : "block without magic" + at + "; the rest of the file is ignored";
+    case ReadEnd::BadLength: return "bad block length" + at + "; the rest of the file is ignored";
+    default: return std::string(DescribeReadEnd(read.end)) + at;
+  }
+}
+
+std::string LibraryProblem(const LibraryCheck& check) {
+  if (!check.IsLibrary()) return "not a signature library";
+  if (check.read.Failed())
+    return "damaged: " + DescribeEnd(check.read) + "; the engine loads nothing of it";
+  if (!check.LoadsWhole())
+    return "does not load whole: " + DescribeEnd(check.read) + " (" + std::to_string(check.read.blocks) +
+           (check.read.blocks == 1 ? " block loads)" : " blocks load)");
+  if (!check.added) return "adds no signatures: it holds none";
+  return {};
+}
+
+}  // namespace vexa::library
