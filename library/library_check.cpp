@@ -27,8 +27,10 @@ std::string LibraryProblem(const LibraryCheck& check) {
   if (check.read.Failed())
     return "damaged: " + DescribeEnd(check.read) + "; the engine loads nothing of it";
   if (!check.LoadsWhole())
-    return "does not load whole: " + DescribeEnd(check.read) + " (" + std::to_string(check.read.blocks) +
-           (check.read.blocks == 1 ? " block loads)" : " blocks load)");
+    return "does not load whole: " + DescribeEnd(check.read) +
+           (check.read.blocks == 0   ? " (no block loads)"
+            : check.read.blocks == 1 ? " (only its first block loads)"
+                                     : " (only its first " + std::to_string(check.read.blocks) + " blocks load)");
   if (!check.added) return "adds no signatures: it holds none";
   return {};
 }

@@ -6,6 +6,7 @@
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/engine_texts.h"
 #include "tools/vexascan/error_report.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
@@ -47,7 +48,10 @@ std::string ShownValue(const ItemProperty& p) {
 class CheckPrinter final : public IScanEvents {
  public:
   CheckPrinter(const Options& options, Terminal& terminal)
-      : options_(options), terminal_(terminal), complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      : options_(options),
+        terminal_(terminal),
+        english_(!MessagesInChinese()),
+        complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
   HANDLE CompleteEvent() const { return complete_.get(); }
   long Found() const { return found_; }
@@ -85,6 +89,9 @@ class CheckPrinter final : public IScanEvents {
         if (p.text) properties.Text(p.name, *p.text);
         else if (p.number) properties.Integer(p.name, *p.number);
         else properties.Null(p.name);
+        // The engine's own text stays as it is; its rendering comes beside it.
+        const std::optional<std::string> english = p.text ? EnglishOfEngineText(*p.text) : std::nullopt;
+        if (english) properties.Text(p.name + "English", *english);
       }
       terminal_.Out(JsonObject()
                         .Text("event", "found")
@@ -98,8 +105,9 @@ class CheckPrinter final : public IScanEvents {
       if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
         headline = *p.text;
     terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
-                  (headline.empty() ? "" : ": " + ShownText(headline)));
-    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownText(ShownValue(p)));
+                  (headline.empty() ? "" : ": " + ShownText(ReadableEngineText(headline, english_))));
+    for (const ItemProperty& p : report.properties)
+      terminal_.Out("    " + p.name + ": " + ShownText(ReadableEngineText(ShownValue(p), english_ && p.text)));
     return S_OK;
   }
 
@@ -116,8 +124,13 @@ class CheckPrinter final : public IScanEvents {
     ++locations_;
     location_ = text ? AnsiToUtf8(text) : std::string();
     file_.clear();
-    if (options_.json && !options_.quiet)
-      terminal_.Out(JsonObject().Text("event", "location").Text("text", location_).Str());
+    if (options_.json && !options_.quiet) {
+      JsonObject line;
+      line.Text("event", "location").Text("text", location_);
+      if (const std::optional<std::string> english = EnglishOfEngineText(location_))
+        line.Text("text_english", *english);
+      terminal_.Out(line.Str());
+    }
     ShowProgress();
     return S_OK;
   }
@@ -134,11 +147,12 @@ class CheckPrinter final : public IScanEvents {
     if (options_.json || options_.quiet) return;
     const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
     const char* gap = location_.empty() || file_.empty() ? "" : "  ";
-    terminal_.Progress(head, ShownText(location_ + gap + file_));
+    terminal_.Progress(head, ShownText(ReadableEngineText(location_, english_) + gap + file_));
   }
 
   const Options& options_;
   Terminal& terminal_;
+  const bool english_;  // the engine's fixed texts shown with their English rendering
   platform::UniqueKernelHandle complete_;
   long found_ = 0;
   long files_ = 0;

@@ -32,6 +32,7 @@ constexpr OptionSpec kOptions[] = {
     {"repair", 0, false, kCheck},
     {"action", 0, true, kScan | kCheck},
     {"journal", 0, true, kScan | kCheck | kUndo},
+    {"allow-no-signatures", 0, false, kScan | kCheck | kWorker},
 };
 
 constexpr int kMaxJobs = 64;
@@ -88,6 +89,7 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   else if (name == "infected") o.infected_only = true;
   else if (name == "json") o.json = true;
   else if (name == "quiet") o.quiet = true;
+  else if (name == "allow-no-signatures") o.allow_no_signatures = true;
   else if (name == "lib") {
     if (value.empty()) return "--lib needs a file name";
     o.libraries.push_back(value);
@@ -272,6 +274,8 @@ const char* UsageText() {
          "      --repair           check: repair every finding\n"
          "      --journal FILE     the repair journal (default:\n"
          "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
+         "      --allow-no-signatures   scan or check even when no library adds\n"
+         "                         signatures (each result then says so)\n"
          "\n"
          "Nothing is changed unless --action or --repair asks for it; what a\n"
          "repair is about to change is written to the journal first.\n"

@@ -3,8 +3,10 @@
 #include "tools/vexascan/engine_session.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "library/library_format.h"
+#include "library/library_check.h"
 #include "platform/ansi_code_page.h"
 #include "platform/mbcs_text.h"
 #include "tools/vexascan/engine_path.h"
@@ -45,11 +47,48 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
   return true;
 }
 
-bool StartsWithMagic(HANDLE file) {
-  unsigned char head[sizeof library::kMagic] = {};
-  DWORD got = 0;
-  return ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head &&
-         std::memcmp(head, library::kMagic, sizeof head) == 0;
+// The whole file through `file`, or false with the system's error code set.
+bool ReadWhole(HANDLE file, std::vector<std::uint8_t>& bytes) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) return false;
+  // The engine loads no file of 4 GiB or more.
+  if (size.QuadPart >= 0xFFFFFFFFLL) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  try {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(bytes.size() - done < (1u << 24) ? bytes.size() - done : (1u << 24));
+    if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) return false;
+    if (got == 0) break;  // it shrank: what was read is checked
+    done += got;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+// What the loader makes of the file's bytes as they are now. Empty when it
+// loads whole; else why the scan must not rely on it.
+std::string CheckLibrary(HANDLE file, bool& adds_signatures) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWhole(file, bytes)) return "library could not be read: " + ErrorText(GetLastError());
+  library::LibraryCheck check;
+  try {
+    check = library::CheckLibraryBytes(bytes.data(), bytes.size());
+  } catch (const std::bad_alloc&) {
+    return "library could not be checked: out of memory";
+  }
+  adds_signatures = check.added;
+  if (!check.IsLibrary()) return "not a signature library";
+  if (!check.LoadsWhole() || check.read.Failed()) return "library " + library::LibraryProblem(check);
+  return {};
 }
 
 }  // namespace
@@ -104,6 +143,9 @@ bool EngineSession::WaitForDefaultLibrary() {
   platform::UniqueFile library = OpenForReading(Utf8ToWide(AnsiToUtf8(folder_ + "trojan.lib")));
   FileIdentity identity;
   if (library && IdentityOf(library.get(), identity)) loaded_.push_back(identity);
+  // Checked while the engine loads it: the load and the check read the same bytes.
+  default_problem_ = library ? CheckLibrary(library.get(), default_adds_)
+                             : "library could not be read: " + ErrorText(GetLastError());
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
   // file, and with no load running it returns at once. So a scan of a file
@@ -129,7 +171,9 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "library is a folder, not a file";
   platform::UniqueFile library = OpenForReading(path);
   if (!library) return "library could not be read: " + ErrorText(GetLastError());
-  if (!StartsWithMagic(library.get())) return "not a signature library";
+  bool adds = false;
+  const std::string problem = CheckLibrary(library.get(), adds);
+  if (!problem.empty()) return problem;
   FileIdentity identity;
   if (!IdentityOf(library.get(), identity))
     return "library could not be read: " + ErrorText(GetLastError());
@@ -174,6 +218,12 @@ std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& t
   // The default library first, so the header values the engine reports are
   // those of the last library named on the command line.
   const bool has_default = engine->WaitForDefaultLibrary();
+  if (has_default && !engine->default_problem_.empty()) {
+    ReportError(terminal, options, AnsiToUtf8(engine->folder_ + "trojan.lib"), engine->default_problem_);
+    return nullptr;
+  }
+  LibraryInfo info;
+  engine->signatures_ = has_default && engine->default_adds_ && engine->ReadLibraryInfo(info, error) && info.total != 0;
   for (std::size_t i = 0; i < options.libraries.size(); ++i) {
     error = engine->AddLibrary(options.libraries[i]);
     if (!error.empty()) {
@@ -181,13 +231,20 @@ std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& t
       ReportError(terminal, options, shown.empty() ? options.libraries[i] : shown, error);
       return nullptr;
     }
+    engine->signatures_ = true;
   }
-  if (options.libraries.empty() && !options.quiet) {
-    LibraryInfo info;
-    if (!has_default)
-      terminal.Err("vexascan: warning: no trojan.lib beside vexa.dll and no --lib given: no signatures loaded");
-    else if (engine->ReadLibraryInfo(info, error) && info.total == 0)
-      terminal.Err("vexascan: warning: trojan.lib added no signatures");
+  if (!engine->signatures_) {
+    const std::string why = has_default ? "trojan.lib beside vexa.dll adds no signatures and no --lib was given"
+                                        : "no trojan.lib beside vexa.dll and no --lib given";
+    if (options.command == Command::Info) {
+      if (!options.quiet) terminal.Err("vexascan: warning: no signatures loaded: " + why);
+    } else if (!options.allow_no_signatures) {
+      // Only the engine's built-in rules would look at the files: not the
+      // scan anyone asks for, so it does not pass for one.
+      ReportError(terminal, options, {},
+                  "no signatures loaded: " + why + "; nothing is scanned (--allow-no-signatures scans all the same)");
+      return nullptr;
+    }
   }
   engine->SelectProfile(options.profile);
   return engine;

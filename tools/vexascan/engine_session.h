@@ -17,6 +17,8 @@
 
 namespace vexa::vexascan {
 
+class Terminal;
+
 struct FileIdentity {
   DWORD volume = 0, index_high = 0, index_low = 0;
   bool operator==(const FileIdentity& o) const {
@@ -55,11 +57,19 @@ class EngineSession {
 
   bool ReadLibraryInfo(LibraryInfo& info, std::string& error);
 
+  // Some library loaded added signatures; false only when
+  // --allow-no-signatures let the command run without.
+  bool SignaturesLoaded() const { return signatures_; }
+
  private:
   EngineSession() = default;
 
   std::string folder_;  // ANSI, ends with a backslash
   std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
+  std::string default_problem_;  // why trojan.lib does not load whole; empty when it does
+  bool default_adds_ = false;    // trojan.lib's bytes hold signatures
+  bool signatures_ = false;
+  friend std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& terminal);
   // Declared first so that it is destroyed after the interfaces.
   platform::UniqueModule dll_;
   platform::ComPtr<IScanKernel> kernel_;
@@ -68,8 +78,10 @@ class EngineSession {
 };
 
 // Reads, prepares and reports (on `terminal`) what every command needs: the
-// engine, the finished default load, the extra libraries and the profile.
-class Terminal;
+// engine, the finished default load, the extra libraries (each checked to
+// load whole: else nothing is judged) and the profile. Null, the error
+// reported, when one does not load whole, or when no library adds
+// signatures to a scan or check that does not allow it.
 std::unique_ptr<EngineSession> PrepareEngine(const Options& options, Terminal& terminal);
 
 }  // namespace vexa::vexascan

@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_code_page.h"
 #include "platform/unique_handle.h"
+#include "scan/scan_path.h"
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/engine_path.h"
 #include "tools/vexascan/engine_session.h"
+#include "tools/vexascan/engine_texts.h"
 #include "tools/vexascan/error_report.h"
 #include "tools/vexascan/folder_listing.h"
 #include "tools/vexascan/folder_listings.h"
 #include "tools/vexascan/interrupt.h"
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/scan_lanes.h"
+#include "tools/vexascan/quarantine_names.h"
 #include "tools/vexascan/scan_pipeline.h"
 #include "tools/vexascan/shown_path.h"
 #include "tools/vexascan/repairer.h"
@@ -63,13 +67,21 @@ std::string ScanFailureText(HRESULT hr) {
 
 // Every result passes here, in walk order: the one place a scan result is
 // shown and counted. Each path met counts once: as scanned (the engine
-// examined it) or as an error (it could not be examined).
+// examined it), as skipped (the engine passed it by, unexamined, for its
+// quarantine name) or as an error (it could not be examined).
 class ResultPrinter {
  public:
   // repairer: null unless --action asks for repairs; it looks at a found
-  // file again with this process's engine.
-  ResultPrinter(const Options& options, Terminal& terminal, IFileScan* engine, Repairer* repairer)
-      : options_(options), terminal_(terminal), engine_(engine), repairer_(repairer) {}
+  // file again with this process's engine. signatures: false when
+  // --allow-no-signatures let the scan run without any.
+  ResultPrinter(const Options& options, Terminal& terminal, IFileScan* engine, Repairer* repairer, bool signatures)
+      : options_(options),
+        terminal_(terminal),
+        engine_(engine),
+        repairer_(repairer),
+        signatures_(signatures),
+        english_(!MessagesInChinese()),
+        quarantine_(options.journal) {}
 
   void Print(const ScanEntry& entry) {
     if (!entry.NeedsScan()) {
@@ -82,10 +94,12 @@ class ResultPrinter {
       ++found_;
       Finding(entry);
       if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path);
+    } else if (scan::IsQuarantinedPath(entry.engine_path, platform::ActiveCodePage())) {
+      Skipped(entry);
     } else {
       ++files_;
       if (!options_.quiet && !options_.infected_only && !options_.json)
-        terminal_.Out(ShownText(entry.shown) + ": OK");
+        terminal_.Out(ShownText(entry.shown) + ": OK" + NoSignaturesNote());
     }
     ShowProgress(entry);
   }
@@ -94,14 +108,21 @@ class ResultPrinter {
     terminal_.ClearProgress();
     if (options_.quiet) return;
     Summary summary("SCAN SUMMARY");
-    summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
+    summary.Count("files", "Files scanned", files_)
+        .Count("skipped", "Skipped (quarantine name)", skipped_,
+               unexpected_ == 0 ? std::string() : "(" + std::to_string(unexpected_) + " not in vexascan's repair journal)")
+        .Count("skipped_unexpected", nullptr, unexpected_)
+        .Count("found", "Found", found_)
+        .Count("errors", "Errors", errors_);
+    if (!signatures_)
+      summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
     if (repairer_) repairer_->AddSummaryRows(summary);
     summary.Print(terminal_, options_.json, stopped, seconds);
   }
 
   int ExitCode(bool stopped) const {
     if (stopped) return kExitInterrupted;
-    if (errors_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
+    if (errors_ > 0 || unexpected_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
@@ -109,11 +130,40 @@ class ResultPrinter {
   void Finding(const ScanEntry& entry) {
     if (options_.quiet) return;
     const std::string name = entry.outcome.name.empty() ? "(unnamed)" : entry.outcome.name;
-    if (options_.json)
-      terminal_.Out(JsonObject().Text("event", "found").Text("path", entry.shown).Text("name", name).Str());
-    else
-      terminal_.Out(ShownText(entry.shown) + ": " + ShownText(name) + " FOUND");
+    if (options_.json) {
+      JsonObject line;
+      line.Text("event", "found").Text("path", entry.shown).Text("name", name);
+      if (const std::optional<std::string> english = EnglishOfEngineText(name)) line.Text("name_english", *english);
+      if (!signatures_) line.Boolean("signatures", false);
+      terminal_.Out(line.Str());
+    } else {
+      terminal_.Out(ShownText(entry.shown) + ": " + ShownText(ReadableEngineText(name, english_)) + " FOUND" +
+                    NoSignaturesNote());
+    }
   }
+
+  // A file under the name a repair gives its quarantine: the engine passes
+  // it by. One that vexascan's journal does not account for was put there
+  // by someone else, and what it holds is unknown.
+  void Skipped(const ScanEntry& entry) {
+    ++skipped_;
+    const bool expected = quarantine_.Holds(entry.engine_path);
+    if (!expected) ++unexpected_;
+    if (options_.quiet || (options_.infected_only && expected)) return;
+    if (options_.json)
+      terminal_.Out(JsonObject()
+                        .Text("event", "skipped")
+                        .Text("path", entry.shown)
+                        .Text("status", "skipped")
+                        .Text("reason", "quarantine name")
+                        .Boolean("in_journal", expected)
+                        .Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": SKIPPED (quarantine name" +
+                    (expected ? ")" : "; not in vexascan's repair journal: not examined)"));
+  }
+
+  std::string NoSignaturesNote() const { return signatures_ ? "" : " (no signatures loaded)"; }
 
   void Error(const ScanEntry& entry, const std::string& message) {
     ++errors_;
@@ -122,7 +172,8 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    terminal_.Progress("[" + std::to_string(files_ + errors_) + " files, " + std::to_string(found_) + " found] ",
+    terminal_.Progress("[" + std::to_string(files_ + skipped_ + errors_) + " files, " + std::to_string(found_) +
+                           " found] ",
                        ShownText(entry.shown));
   }
 
@@ -130,7 +181,12 @@ class ResultPrinter {
   Terminal& terminal_;
   IFileScan* engine_;
   Repairer* repairer_;
+  const bool signatures_;
+  const bool english_;
+  JournalQuarantine quarantine_;
   long files_ = 0;
+  long skipped_ = 0;
+  long unexpected_ = 0;  // of skipped_: not in the repair journal
   long found_ = 0;
   long errors_ = 0;
 };
@@ -366,6 +422,7 @@ std::wstring WorkerArguments(const Options& options) {
   for (const std::string& library : options.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
   if (options.profile == ProfileChoice::Full) arguments += L" --profile full";
   if (options.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  if (options.allow_no_signatures) arguments += L" --allow-no-signatures";
   return arguments;
 }
 
@@ -401,7 +458,7 @@ int RunScan(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
-  ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
+  ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get(), engine->SignaturesLoaded());
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
                         [&](const ScanEntry& e) { printer.Print(e); });

@@ -184,6 +184,11 @@ JournalRecord IniEntryRecord(const std::string& file, const std::string& section
 JournalRecord FileRenameRecord(const std::string& path, const std::string& target) { return {kFileRename, path, target}; }
 JournalRecord FileDeleteRecord(const std::string& path) { return {kFileDelete, path}; }
 
+std::optional<std::string> RenameTarget(const JournalRecord& r) {
+  if (r.size() == 3 && r[0] == kFileRename) return r[2];
+  return std::nullopt;
+}
+
 UndoOutcome UndoRecord(const JournalRecord& r, const std::string& outcome) {
   const std::string& kind = r[0];
   if (kind == kRegistryValue && r.size() == 7) return UndoRegistryValue(r);

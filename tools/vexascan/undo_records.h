@@ -24,6 +24,9 @@ std::vector<JournalRecord> MissingKeyRecords(long root, const std::string& key);
 JournalRecord IniEntryRecord(const std::string& file, const std::string& section, const std::string& entry);
 JournalRecord FileRenameRecord(const std::string& path, const std::string& target);
 JournalRecord FileDeleteRecord(const std::string& path);
+// The name a FileRenameRecord gives its file (the quarantine name), or none
+// for any other record.
+std::optional<std::string> RenameTarget(const JournalRecord& record);
 
 struct UndoOutcome {
   enum class Kind { Restored, NothingToDo, Cannot, Failed } kind;
