@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "library/library_check.h"
 #include "tools/vexasig/library_build.h"
 #include "tools/vexasig/library_info.h"
 #include "tools/vexasig/library_reading.h"
@@ -101,6 +102,11 @@ int Info(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   auto file = ReadFile(cl.input, err);
   if (!file) return 1;
   out << DescribeLibrary(cl.input, *file);
+  // As vexascan answers for the same file: what is no library is an error.
+  if (!library::CheckLibraryBytes(file->data(), file->size()).IsLibrary()) {
+    err << "vexasig: " << cl.input << ": not a signature library\n";
+    return 2;
+  }
   return 0;
 }
 

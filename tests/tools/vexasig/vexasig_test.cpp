@@ -196,7 +196,14 @@ TEST(Vexasig, DumpOfFilesTheToolDidNotWrite) {
   const std::string text = Scratch("text.lib");
   WriteText(text, "not a library");
   EXPECT_EQ(Vexasig({"dump", text}).code, 1);
-  EXPECT_NE(Vexasig({"info", text}).out.find("ends: no magic at offset 0: not a library file"), std::string::npos);
+  for (const std::string& file : {text, Scratch("empty.lib")}) {
+    SCOPED_TRACE(file);
+    if (file != text) WriteText(file, "");
+    Outcome info = Vexasig({"info", file});
+    EXPECT_NE(info.out.find("ends: no magic at offset 0: not a library file"), std::string::npos);
+    EXPECT_EQ(info.code, 2);
+    EXPECT_EQ(info.err, "vexasig: " + file + ": not a signature library\n");
+  }
 }
 
 TEST(Vexasig, CommandErrors) {
