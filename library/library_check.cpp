@@ -7,7 +7,7 @@ namespace vexa::library {
 LibraryCheck CheckLibraryBytes(const std::uint8_t* bytes, std::size_t size) {
   LibraryState state;
   const ParseOutcome outcome = state.LoadBytes("", bytes, size);
-  return {outcome.read, outcome.added};
+  return {outcome.read, outcome.added, state.Values().total};
 }
 
 std::string DescribeEnd(const ReadResult& read) {

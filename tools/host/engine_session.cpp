@@ -72,22 +72,41 @@ bool ReadWhole(HANDLE file, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// What the loader makes of the file's bytes as they are now. Empty when it
-// loads whole; else why the scan must not rely on it.
-std::string CheckLibrary(HANDLE file, bool& adds_signatures) {
+// What the loader makes of the file's bytes as they are now. `problem` is
+// empty when it loads whole; else why the scan must not rely on it.
+struct CheckedLibrary {
+  std::string problem;
+  bool adds = false;
+  std::int32_t total = 0;  // what the engine's Total must grow by when it loads the file
+};
+
+CheckedLibrary CheckLibrary(HANDLE file) {
+  CheckedLibrary out;
   std::vector<std::uint8_t> bytes;
-  if (!ReadWhole(file, bytes)) return "library could not be read: " + ErrorText(GetLastError());
+  if (!ReadWhole(file, bytes)) return {"library could not be read: " + ErrorText(GetLastError())};
   library::LibraryCheck check;
   try {
     check = library::CheckLibraryBytes(bytes.data(), bytes.size());
   } catch (const std::bad_alloc&) {
-    return "library could not be checked: out of memory";
+    return {"library could not be checked: out of memory"};
   }
-  adds_signatures = check.added;
-  if (!check.IsLibrary()) return "not a signature library";
-  if (!check.LoadsWhole() || check.read.Failed()) return "library " + library::LibraryProblem(check);
-  return {};
+  out.adds = check.added;
+  out.total = check.total;
+  if (!check.IsLibrary()) out.problem = "not a signature library";
+  else if (!check.LoadsWhole() || check.read.Failed()) out.problem = "library " + library::LibraryProblem(check);
+  return out;
 }
+
+// The engine opens a library by its path, after the check: a file that
+// changed between the two, or that the engine could not open (another
+// program writes to it), shows in a Total that did not grow as the
+// checked bytes say. Total wraps as a signed 32-bit count.
+bool GrewBy(long before, long after, std::int32_t expected) {
+  return static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before) == static_cast<std::uint32_t>(expected);
+}
+
+constexpr const char* kNotWhatWasChecked =
+    "library was not loaded as checked: another program has it open for writing, or it changed while it was loaded";
 
 }  // namespace
 
@@ -142,8 +161,12 @@ bool EngineSession::WaitForDefaultLibrary() {
   FileIdentity identity;
   if (library && IdentityOf(library.get(), identity)) loaded_.push_back(identity);
   // Checked while the engine loads it: the load and the check read the same bytes.
-  default_problem_ = library ? CheckLibrary(library.get(), default_adds_)
-                             : "library could not be read: " + ErrorText(GetLastError());
+  if (!library) {
+    default_.problem = "library could not be read: " + ErrorText(GetLastError());
+  } else {
+    const CheckedLibrary checked = CheckLibrary(library.get());
+    default_ = {checked.problem, checked.adds, checked.total};
+  }
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
   // file, and with no load running it returns at once. So a scan of a file
@@ -169,9 +192,8 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "library is a folder, not a file";
   platform::UniqueFile library = OpenForReading(path);
   if (!library) return "library could not be read: " + ErrorText(GetLastError());
-  bool adds = false;
-  const std::string problem = CheckLibrary(library.get(), adds);
-  if (!problem.empty()) return problem;
+  const CheckedLibrary checked = CheckLibrary(library.get());
+  if (!checked.problem.empty()) return checked.problem;
   FileIdentity identity;
   if (!IdentityOf(library.get(), identity))
     return "library could not be read: " + ErrorText(GetLastError());
@@ -181,8 +203,12 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   std::string error;
   const std::string engine_path = EnginePathOf(path, {}, error);
   if (engine_path.empty()) return "library " + error;
+  LibraryInfo before, after;
+  if (!ReadLibraryInfo(before, error)) return error;
   if (kernel_->LoadLibraryFile(engine_path.c_str()) != S_OK)
     return "library added no signatures: it holds none, or it is damaged";
+  if (!ReadLibraryInfo(after, error)) return error;
+  if (!GrewBy(before.total, after.total, checked.total)) return kNotWhatWasChecked;
   loaded_.push_back(identity);
   return {};
 }
@@ -216,12 +242,21 @@ std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostO
   // The default library first, so the header values the engine reports are
   // those of the last library named on the command line.
   const bool has_default = engine->WaitForDefaultLibrary();
-  if (has_default && !engine->default_problem_.empty()) {
-    output.Error(AnsiToUtf8(engine->folder_ + "trojan.lib"), engine->default_problem_);
-    return nullptr;
+  if (has_default) {
+    const std::string shown = AnsiToUtf8(engine->folder_ + "trojan.lib");
+    LibraryInfo info;
+    if (engine->default_.problem.empty() && !engine->ReadLibraryInfo(info, error)) {
+      output.Error({}, error);
+      return nullptr;
+    }
+    if (engine->default_.problem.empty() && !GrewBy(0, info.total, engine->default_.total))
+      engine->default_.problem = kNotWhatWasChecked;
+    if (!engine->default_.problem.empty()) {
+      output.Error(shown, engine->default_.problem);
+      return nullptr;
+    }
   }
-  LibraryInfo info;
-  engine->signatures_ = has_default && engine->default_adds_ && engine->ReadLibraryInfo(info, error) && info.total != 0;
+  engine->signatures_ = has_default && engine->default_.adds;
   for (std::size_t i = 0; i < options.libraries.size(); ++i) {
     error = engine->AddLibrary(options.libraries[i]);
     if (!error.empty()) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,13 @@ class EngineSession {
 
   std::string folder_;  // ANSI, ends with a backslash
   std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
-  std::string default_problem_;  // why trojan.lib does not load whole; empty when it does
-  bool default_adds_ = false;    // trojan.lib's bytes hold signatures
+  // trojan.lib as checked: why it does not load whole (empty when it does),
+  // whether it adds signatures and what it adds to Total.
+  struct {
+    std::string problem;
+    bool adds = false;
+    std::int32_t total = 0;
+  } default_;
   bool signatures_ = false;
   friend std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
   // Declared first so that it is destroyed after the interfaces.

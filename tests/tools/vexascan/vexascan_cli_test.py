@@ -70,14 +70,15 @@ class HeldFile:
     """Holds a file open with no sharing, from a Wine process, so that no
     other program can open it: what root's file permissions cannot show."""
 
-    def __init__(self, path):
-        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, wine_path(path)],
+    def __init__(self, path, *flags):
+        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, *flags, wine_path(path)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         assert self.process.stdout.readline().strip() == b"held", "hold_file did not open " + path
 
     def release(self):
         self.process.stdin.close()
         self.process.wait(timeout=30)
+        self.process.stdout.close()
 
 
 def vexascan(*args, timeout=120):
@@ -556,6 +557,19 @@ class LibraryTrustTest(unittest.TestCase):
                 rc, out, err = run(program, "scan", "-q", *extra, self.path("files/eicar.com"))
                 self.assertEqual((rc, out), (2, ""), err)
                 self.assertIn("trojan.lib: library does not load whole: bad block length at offset 0", err)
+
+    def test_a_default_library_the_engine_could_not_load_stops_the_scan(self):
+        """Another program writes to trojan.lib and shares it: the check reads
+        it whole, but the engine, which does not share writing, cannot open
+        it, and a --lib's signatures alone must not pass for the scan."""
+        program = self.program("in-use", read(self.trojan_lib))
+        holder = HeldFile(f"{self.root}/program-in-use/trojan.lib", "--shared-writer")
+        try:
+            rc, out, err = run(program, "scan", "-q", "--lib", self.path("two.lib"), self.path("files/eicar.com"))
+        finally:
+            holder.release()
+        self.assertEqual((rc, out), (2, ""), err)
+        self.assertIn("trojan.lib: library was not loaded as checked: another program has it open for writing", err)
 
     def test_no_signatures_no_scan_unless_asked_and_then_every_line_says_so(self):
         eicar = self.path("files/eicar.com")
