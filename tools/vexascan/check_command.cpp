@@ -50,9 +50,11 @@ std::string ShownValue(const ItemProperty& p) {
 // OnCheckComplete, whose event orders the two.
 class CheckPrinter final : public IScanEvents {
  public:
-  CheckPrinter(const Options& options, Terminal& terminal)
+  // signatures: false when --allow-no-signatures let the check run without any.
+  CheckPrinter(const Options& options, Terminal& terminal, bool signatures)
       : options_(options),
         terminal_(terminal),
+        signatures_(signatures),
         english_(!MessagesInChinese()),
         complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -96,11 +98,10 @@ class CheckPrinter final : public IScanEvents {
         const std::optional<std::string> english = p.text ? EnglishOfEngineText(*p.text) : std::nullopt;
         if (english) properties.Text(p.name + "English", *english);
       }
-      terminal_.Out(JsonObject()
-                        .Text("event", "found")
-                        .Text("kind", KindName(report.type))
-                        .Object("properties", properties)
-                        .Str());
+      JsonObject line;
+      line.Text("event", "found").Text("kind", KindName(report.type)).Object("properties", properties);
+      if (!signatures_) line.Boolean("signatures", false);
+      terminal_.Out(line.Str());
       return S_OK;
     }
     std::string headline;
@@ -108,7 +109,8 @@ class CheckPrinter final : public IScanEvents {
       if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
         headline = *p.text;
     terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
-                  (headline.empty() ? "" : ": " + ShownText(ReadableEngineText(headline, english_))));
+                  (headline.empty() ? "" : ": " + ShownText(ReadableEngineText(headline, english_))) +
+                  (signatures_ ? "" : " (no signatures loaded)"));
     for (const ItemProperty& p : report.properties)
       terminal_.Out("    " + p.name + ": " + ShownText(ReadableEngineText(ShownValue(p), english_ && p.text)));
     return S_OK;
@@ -155,6 +157,7 @@ class CheckPrinter final : public IScanEvents {
 
   const Options& options_;
   Terminal& terminal_;
+  const bool signatures_;
   const bool english_;  // the engine's fixed texts shown with their English rendering
   platform::UniqueKernelHandle complete_;
   long found_ = 0;
@@ -194,7 +197,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
-  CheckPrinter printer(options, terminal);
+  CheckPrinter printer(options, terminal, engine->SignaturesLoaded());
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
@@ -217,6 +220,8 @@ int RunCheck(const Options& options, Terminal& terminal) {
         .Count("locations", "Locations checked", printer.Locations())
         .Count("files", "Files scanned", printer.Files())
         .Count("found", "Found", printer.Found());
+    if (!engine->SignaturesLoaded())
+      summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
     if (repairer) AddRepairRows(summary, *repairer);
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }

@@ -585,6 +585,9 @@ class LibraryTrustTest(unittest.TestCase):
                 self.assertEqual(rc, 0, err)
                 self.assertIn(eicar + ": OK (no signatures loaded)", out.splitlines())
                 self.assertIn("Signatures loaded: 0", out)
+                rc, out, err = run(program, "check", "--allow-no-signatures", "3")
+                self.assertIn(rc, (0, 1), err)
+                self.assertIn("Signatures loaded: 0 (none: only the engine's built-in rules ran)", out.splitlines())
                 # The workers are told too: without it each would refuse.
                 rc, out, err = run(program, "scan", "-r", "-j", "2", "--allow-no-signatures", "--json", self.path("many"))
                 self.assertEqual(rc, 0, err)
