@@ -10,6 +10,7 @@
 #include "tools/vexascan/error_report.h"
 #include "tools/host/interrupt.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/quarantine_lines.h"
 #include "tools/host/repairer.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/stopwatch.h"
@@ -55,12 +56,14 @@ class CheckPrinter final : public IScanEvents {
       : options_(options),
         terminal_(terminal),
         signatures_(signatures),
+        quarantine_(options, terminal),
         english_(!MessagesInChinese()),
         complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
   HANDLE CompleteEvent() const { return complete_.get(); }
   long Found() const { return found_; }
   long Files() const { return files_; }
+  const QuarantineLines& Quarantine() const { return quarantine_; }
   long Locations() const { return locations_; }
   // The findings kept for --repair, repaired once the check is over.
   std::vector<platform::ComPtr<IReportItem>>& Kept() { return kept_; }
@@ -117,8 +120,13 @@ class CheckPrinter final : public IScanEvents {
   }
 
   HRESULT STDMETHODCALLTYPE OnScanFile(const char* path) override {
-    ++files_;
     file_ = path ? AnsiToUtf8(path) : std::string();
+    // The engine's ScanFile passes such a file by: it is not counted as scanned.
+    if (path && quarantine_.Skips(path, file_)) {
+      ShowProgress();
+      return S_OK;
+    }
+    ++files_;
     if (options_.json && !options_.quiet)
       terminal_.Out(JsonObject().Text("event", "file").Text("path", file_).Str());
     ShowProgress();
@@ -158,6 +166,7 @@ class CheckPrinter final : public IScanEvents {
   const Options& options_;
   Terminal& terminal_;
   const bool signatures_;
+  QuarantineLines quarantine_;
   const bool english_;  // the engine's fixed texts shown with their English rendering
   platform::UniqueKernelHandle complete_;
   long found_ = 0;
@@ -218,15 +227,16 @@ int RunCheck(const Options& options, Terminal& terminal) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
         .Count("locations", "Locations checked", printer.Locations())
-        .Count("files", "Files scanned", printer.Files())
-        .Count("found", "Found", printer.Found());
+        .Count("files", "Files scanned", printer.Files());
+    printer.Quarantine().AddSummaryRows(summary);
+    summary.Count("found", "Found", printer.Found());
     if (!engine->SignaturesLoaded())
       summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
     if (repairer) AddRepairRows(summary, *repairer);
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
-  if (repairer && repairer->Failed() > 0) return kExitError;
+  if ((repairer && repairer->Failed() > 0) || printer.Quarantine().Unexpected() > 0) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

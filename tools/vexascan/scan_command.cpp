@@ -4,17 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/ansi_code_page.h"
-#include "scan/scan_path.h"
 #include "tools/host/engine_session.h"
 #include "tools/host/engine_texts.h"
-#include "tools/host/quarantine_names.h"
 #include "tools/host/repairer.h"
 #include "tools/host/scan_run.h"
 #include "tools/host/text_encoding.h"
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/error_report.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/quarantine_lines.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/terminal_output.h"
 
@@ -48,7 +46,7 @@ class ResultPrinter {
         repairer_(repairer),
         signatures_(signatures),
         english_(!MessagesInChinese()),
-        quarantine_(options.journal) {}
+        quarantine_(options, terminal) {}
 
   void Print(const ScanEntry& entry) {
     if (!entry.NeedsScan()) {
@@ -61,8 +59,8 @@ class ResultPrinter {
       ++found_;
       Finding(entry);
       if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path);
-    } else if (scan::IsQuarantinedPath(entry.engine_path, platform::ActiveCodePage())) {
-      Skipped(entry);
+    } else if (quarantine_.Skips(entry.engine_path, entry.shown)) {
+      // The engine passed it by for its name: never "OK".
     } else {
       ++files_;
       if (!options_.quiet && !options_.infected_only && !options_.json)
@@ -75,13 +73,9 @@ class ResultPrinter {
     terminal_.ClearProgress();
     if (options_.quiet) return;
     Summary summary("SCAN SUMMARY");
-    const std::string unexpected =
-        unexpected_ == 0 ? std::string() : "(" + std::to_string(unexpected_) + " not in vexascan's repair journal)";
-    summary.Count("files", "Files scanned", files_)
-        .Count("skipped", "Skipped (quarantine name)", skipped_, unexpected)
-        .Count("skipped_unexpected", nullptr, unexpected_)
-        .Count("found", "Found", found_)
-        .Count("errors", "Errors", errors_);
+    summary.Count("files", "Files scanned", files_);
+    quarantine_.AddSummaryRows(summary);
+    summary.Count("found", "Found", found_).Count("errors", "Errors", errors_);
     if (!signatures_)
       summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
     if (repairer_) AddRepairRows(summary, *repairer_);
@@ -90,7 +84,7 @@ class ResultPrinter {
 
   int ExitCode(bool stopped) const {
     if (stopped) return kExitInterrupted;
-    if (errors_ > 0 || unexpected_ > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
+    if (errors_ > 0 || quarantine_.Unexpected() > 0 || (repairer_ && repairer_->Failed() > 0)) return kExitError;
     return found_ > 0 ? kExitFound : kExitClean;
   }
 
@@ -110,27 +104,6 @@ class ResultPrinter {
     }
   }
 
-  // A file under the name a repair gives its quarantine: the engine passes
-  // it by. One that vexascan's journal does not account for was put there
-  // by someone else, and what it holds is unknown.
-  void Skipped(const ScanEntry& entry) {
-    ++skipped_;
-    const bool expected = quarantine_.Holds(entry.engine_path);
-    if (!expected) ++unexpected_;
-    if (options_.quiet || (options_.infected_only && expected)) return;
-    if (options_.json)
-      terminal_.Out(JsonObject()
-                        .Text("event", "skipped")
-                        .Text("path", entry.shown)
-                        .Text("status", "skipped")
-                        .Text("reason", "quarantine name")
-                        .Boolean("in_journal", expected)
-                        .Str());
-    else
-      terminal_.Out(ShownText(entry.shown) + ": SKIPPED (quarantine name" +
-                    (expected ? ")" : "; not in vexascan's repair journal: not examined)"));
-  }
-
   std::string NoSignaturesNote() const { return signatures_ ? "" : " (no signatures loaded)"; }
 
   void Error(const ScanEntry& entry, const std::string& message) {
@@ -140,7 +113,7 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    terminal_.Progress("[" + std::to_string(files_ + skipped_ + errors_) + " files, " + std::to_string(found_) +
+    terminal_.Progress("[" + std::to_string(files_ + quarantine_.Count() + errors_) + " files, " + std::to_string(found_) +
                            " found] ",
                        ShownText(entry.shown));
   }
@@ -151,10 +124,8 @@ class ResultPrinter {
   Repairer* repairer_;
   const bool signatures_;
   const bool english_;  // the engine's fixed names shown with their English rendering
-  JournalQuarantine quarantine_;
+  QuarantineLines quarantine_;
   long files_ = 0;
-  long skipped_ = 0;
-  long unexpected_ = 0;  // of skipped_: not in the repair journal
   long found_ = 0;
   long errors_ = 0;
 };

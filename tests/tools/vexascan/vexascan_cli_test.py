@@ -838,6 +838,21 @@ class CheckTest(unittest.TestCase):
                      "    ActionResult: -1"):
             self.assertIn(line, out)
 
+    def test_a_quarantine_name_the_check_meets_is_skipped_and_fails_it(self):
+        planted = f"{self.cookies}/vexascan-planted/cookie.MALICIOUS"
+        write(planted, EICAR)
+        try:
+            rc, out, err = vexascan("check", "--json", "3")
+        finally:
+            shutil.rmtree(os.path.dirname(planted))
+        self.assertEqual(rc, 2, out + err)
+        objects = json_lines(out)
+        [skipped] = [o for o in objects if o["event"] == "skipped"]
+        self.assertTrue(skipped["path"].endswith("\\vexascan-planted\\cookie.MALICIOUS"), skipped)
+        self.assertFalse(skipped["in_journal"])
+        self.assertNotIn(skipped["path"], [o.get("path") for o in objects if o["event"] == "file"])
+        self.assertEqual((objects[-1]["skipped"], objects[-1]["skipped_unexpected"]), (1, 1))
+
     def test_engine_texts_of_a_check_come_with_their_english_rendering(self):
         autorun = os.path.join(os.environ["WINEPREFIX"], "drive_c/autorun.inf")
         write(autorun, b"[autorun]\n")
