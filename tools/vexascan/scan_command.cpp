@@ -19,6 +19,7 @@
 #include "tools/vexascan/scan_lanes.h"
 #include "tools/vexascan/scan_pipeline.h"
 #include "tools/vexascan/shown_path.h"
+#include "tools/vexascan/standard_input.h"
 #include "tools/vexascan/repairer.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
@@ -401,6 +402,14 @@ int RunScan(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
+  StandardInputCopy standard_input;
+  std::string error;
+  for (const std::string& operand : options.paths) {
+    if (operand == kStandardInput && !standard_input.Make(&error)) {
+      ReportError(terminal, options, "stdin", error);
+      return kExitError;
+    }
+  }
   ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers,
@@ -416,8 +425,10 @@ int RunScan(const Options& options, Terminal& terminal) {
       started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
     return started;
   });
-  for (std::size_t i = 0; i < options.paths.size() && !walker.Stopped(); ++i)
-    walker.WalkOperand(options.paths[i], i < options.shown_paths.size() ? options.shown_paths[i] : std::string());
+  for (std::size_t i = 0; i < options.paths.size() && !walker.Stopped(); ++i) {
+    if (options.paths[i] == kStandardInput) walker.WalkOperand(standard_input.Path(), "stdin");
+    else walker.WalkOperand(options.paths[i], i < options.shown_paths.size() ? options.shown_paths[i] : std::string());
+  }
   walker.Finish();
   if (started && !lanes.Started()) started = lanes.Start(MakeLanes(1, options, engine->FileScan()));
   if (!started) {
