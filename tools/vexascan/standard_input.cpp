@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "platform/unique_handle.h"
-#include "tools/vexascan/text_encoding.h"
+#include "tools/host/text_encoding.h"
 
 namespace vexa::vexascan {
+
+using host::ErrorText;
+using host::WideToUtf8;
 
 StandardInputCopy::~StandardInputCopy() {
   if (!file_.empty()) DeleteFileW(file_.c_str());
