@@ -1,5 +1,6 @@
 #include "tools/vexascan/command_line.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -215,6 +216,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::size_t standard_inputs = 0;
       for (const std::string& operand : operands) standard_inputs += operand == kStandardInput;
       if (operands.empty()) r.error = "scan needs at least one file or folder";
+      else if (std::find(operands.begin(), operands.end(), std::string()) != operands.end())
+        r.error = "an empty PATH names no file or folder";
       else if (standard_inputs > 1) r.error = "standard input ('-') can be scanned once";
       else if (standard_inputs > 0 && o.action != FileAction::None)
         r.error = "standard input ('-') cannot be repaired: scan it without --action";

@@ -157,6 +157,7 @@ TEST(CommandLine, RejectsWhatItCannotObey) {
       {{"scan", "C:\\", "-rj"}, "option '-j' needs a value"},
       {{"scan", "--bogus=1", "C:\\"}, "unknown option '--bogus'"},
       {{"scan", "-", "-"}, "standard input ('-') can be scanned once"},
+      {{"scan", "C:\\", ""}, "an empty PATH"},
       {{"scan", "--action", "delete", "-"}, "standard input ('-') cannot be repaired"},
       {{"scan", "C:\\", "--lib"}, "needs a value"},
       {{"scan", "C:\\", "--lib="}, "needs a file name"},

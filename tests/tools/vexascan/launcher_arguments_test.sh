@@ -55,6 +55,7 @@ expect $'--version' --version
 # Z:\...", which vexascan read as a help option: usage, exit 0, no scan.)
 expect $'scan\n--lang\nC\n--worker-launcher\n'"$lane"$'\n--show-as\n-h\n'"$w"$'\\-h\n--show-as\n--help\n'"$w"$'\\--help\n--show-as\n--action=delete\n'"$w"$'\\--action=delete\n--show-as\nevil.com\n'"$w"$'\\evil.com\n-' \
   scan -- -h --help --action=delete evil.com -
+expect $'scan\n--lang\nC\n--worker-launcher\n'"$lane"$'\n\n-r' scan "" -r  # for vexascan to refuse
 expect $'check\n--lang\nC\n--\n-h' check -- -h
 
 # Every option of vexascan's list that takes a value takes it in both forms,
