@@ -57,11 +57,12 @@ class EngineSession {
 
   bool ReadLibraryInfo(LibraryInfo& info, std::string& error);
 
-  // Some library loaded added signatures; false only when
-  // --allow-no-signatures let the command run without.
+  // Some library loaded added signatures; false only when the options
+  // allowed running without (EngineOptions::allow_no_signatures).
   bool SignaturesLoaded() const { return signatures_; }
 
  private:
+  friend std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
   EngineSession() = default;
 
   std::string folder_;  // ANSI, ends with a backslash
@@ -74,7 +75,6 @@ class EngineSession {
     std::int32_t total = 0;
   } default_;
   bool signatures_ = false;
-  friend std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
   // Declared first so that it is destroyed after the interfaces.
   platform::UniqueModule dll_;
   platform::ComPtr<IScanKernel> kernel_;
