@@ -7,7 +7,11 @@ namespace vexa::library {
 LibraryCheck CheckLibraryBytes(const std::uint8_t* bytes, std::size_t size) {
   LibraryState state;
   const ParseOutcome outcome = state.LoadBytes("", bytes, size);
-  return {outcome.read, outcome.added, state.Values().total};
+  const SignatureProfile& flagged = state.Profiles().flagged;
+  const bool any_flagged = flagged.sampledFloating.Size() != 0 || flagged.floating.Size() != 0 ||
+                           flagged.sampledAnchored.Size() != 0 || flagged.anchored.Size() != 0 ||
+                           flagged.byteRuns.Size() != 0;
+  return {outcome.read, outcome.added, state.Values().total, any_flagged};
 }
 
 std::string DescribeEnd(const ReadResult& read) {

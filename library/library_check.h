@@ -17,6 +17,7 @@ struct LibraryCheck {
   ReadResult read;     // where the loader's read ended, and how
   bool added = false;  // the loader adds signatures from it
   std::int32_t total = 0;  // what loading it adds to the library's Total
+  bool flagged = false;    // some entry enters the flagged profile
   bool IsLibrary() const { return !(read.end == ReadEnd::NoMagic && read.position == 0); }
   // Every byte of the file was read, and the read did not fail.
   bool LoadsWhole() const { return read.end == ReadEnd::EndOfBuffer; }

@@ -78,6 +78,7 @@ struct CheckedLibrary {
   std::string problem;
   bool adds = false;
   std::int32_t total = 0;  // what the engine's Total must grow by when it loads the file
+  bool flagged = false;    // it holds entries of the flagged profile
 };
 
 CheckedLibrary CheckLibrary(HANDLE file) {
@@ -92,6 +93,7 @@ CheckedLibrary CheckLibrary(HANDLE file) {
   }
   out.adds = check.added;
   out.total = check.total;
+  out.flagged = check.flagged;
   if (!check.IsLibrary()) out.problem = "not a signature library";
   else if (!check.LoadsWhole() || check.read.Failed()) out.problem = "library " + library::LibraryProblem(check);
   return out;
@@ -165,7 +167,7 @@ bool EngineSession::WaitForDefaultLibrary() {
     default_.problem = "library could not be read: " + ErrorText(GetLastError());
   } else {
     const CheckedLibrary checked = CheckLibrary(library.get());
-    default_ = {checked.problem, checked.adds, checked.total};
+    default_ = {checked.problem, checked.adds, checked.total, checked.flagged};
   }
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
@@ -209,6 +211,7 @@ std::string EngineSession::AddLibrary(const std::string& file) {
     return "library added no signatures: it holds none, or it is damaged";
   if (!ReadLibraryInfo(after, error)) return error;
   if (!GrewBy(before.total, after.total, checked.total)) return kNotWhatWasChecked;
+  flagged_ = flagged_ || checked.flagged;
   loaded_.push_back(identity);
   return {};
 }
@@ -257,6 +260,7 @@ std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostO
     }
   }
   engine->signatures_ = has_default && engine->default_.adds;
+  engine->flagged_ = has_default && engine->default_.flagged;
   for (std::size_t i = 0; i < options.libraries.size(); ++i) {
     error = engine->AddLibrary(options.libraries[i]);
     if (!error.empty()) {
@@ -266,17 +270,22 @@ std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostO
     }
     engine->signatures_ = true;
   }
+  std::string why = has_default ? "no signatures loaded: trojan.lib beside vexa.dll adds none and no --lib was given"
+                                : "no signatures loaded: no trojan.lib beside vexa.dll and no --lib given";
+  // The flagged profile scans with the flagged entries only: libraries that
+  // hold none leave it as empty as no library at all.
+  if (engine->signatures_ && options.profile == ProfileChoice::Flagged && !engine->flagged_) {
+    engine->signatures_ = false;
+    why = "no signatures in the flagged profile: no library loaded holds a flagged entry";
+  }
   if (!engine->signatures_) {
-    const std::string why = has_default ? "trojan.lib beside vexa.dll adds no signatures and no --lib was given"
-                                        : "no trojan.lib beside vexa.dll and no --lib given";
     if (!options.allow_no_signatures) {
       // Only the engine's built-in rules would look at the files: not the
       // scan anyone asks for, so it does not pass for one.
-      output.Error({}, "no signatures loaded: " + why +
-                           "; nothing is scanned (--allow-no-signatures scans all the same)");
+      output.Error({}, why + "; nothing is scanned (--allow-no-signatures scans all the same)");
       return nullptr;
     }
-    if (!options.quiet) output.Message("warning: no signatures loaded: " + why);
+    if (!options.quiet) output.Message("warning: " + why);
   }
   engine->SelectProfile(options.profile);
   return engine;

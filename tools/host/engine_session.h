@@ -68,13 +68,16 @@ class EngineSession {
   std::string folder_;  // ANSI, ends with a backslash
   std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
   // trojan.lib as checked: why it does not load whole (empty when it does),
-  // whether it adds signatures and what it adds to Total.
+  // whether it adds signatures, what it adds to Total and whether it holds
+  // flagged entries.
   struct {
     std::string problem;
     bool adds = false;
     std::int32_t total = 0;
+    bool flagged = false;
   } default_;
   bool signatures_ = false;
+  bool flagged_ = false;  // some library loaded holds entries of the flagged profile
   // Declared first so that it is destroyed after the interfaces.
   platform::UniqueModule dll_;
   platform::ComPtr<IScanKernel> kernel_;

@@ -602,7 +602,8 @@ class LibraryTrustTest(unittest.TestCase):
             b'  entry "First.Block" flagged offset 0 "FIRST-BLOCK-MARK"', b"end",
             b"block", b"byterun", b'  entry "Second.Block" flagged offset 0 "SECOND-BLOCK-MARK"', b"end", b""]))
         write(f"{r}/empty.vsig", b'block\nheader 1 "no entries" "2026-01-02"\n')
-        for name in ("two", "empty"):
+        write(f"{r}/full-only.vsig", b'block\nbyterun\n  entry "Full.Only" full offset 0 "SECOND-BLOCK-MARK"\nend\n')
+        for name in ("two", "empty", "full-only"):
             rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{r}/{name}.vsig"), "-o", wine_path(f"{r}/{name}.lib"))
             assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
         write(f"{r}/cut.lib", read(f"{r}/two.lib")[:-4])  # the second block's length now runs past the end
@@ -694,6 +695,14 @@ class LibraryTrustTest(unittest.TestCase):
                 rc, out, err = run(program, "scan", "--lib", self.path("two.lib"), self.path("files/second.bin"))
                 self.assertEqual(rc, 1, out + err)
                 self.assertNotIn("no signatures", out + err)
+            with self.subTest(trojan_lib=name, profile="flagged"):
+                # A library of full-profile entries only leaves the flagged profile empty.
+                full_only = ["--lib", self.path("full-only.lib"), self.path("files/second.bin")]
+                rc, out, err = run(program, "scan", "--profile", "full", *full_only)
+                self.assertEqual(rc, 1, out + err)
+                rc, out, err = run(program, "scan", "-q", "--profile", "flagged", *full_only)
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("vexascan: no signatures in the flagged profile: ", err)
 
 
 class QuarantineNameTest(unittest.TestCase):
