@@ -114,8 +114,8 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    terminal_.Progress("[" + std::to_string(files_ + quarantine_.Count() + errors_) + " files, " + std::to_string(found_) +
-                           " found] ",
+    const long met = files_ + quarantine_.Count() + errors_;
+    terminal_.Progress("[" + std::to_string(met) + " files, " + std::to_string(found_) + " found] ",
                        ShownText(entry.shown));
   }
 
