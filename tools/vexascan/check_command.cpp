@@ -103,7 +103,7 @@ class CheckPrinter final : public IScanEvents {
       }
       JsonObject line;
       line.Text("event", "found").Text("kind", KindName(report.type)).Object("properties", properties);
-      if (!signatures_) line.Boolean("signatures", false);
+      if (!signatures_) line.Boolean("signatures_loaded", false);
       terminal_.Out(line.Str());
       return S_OK;
     }

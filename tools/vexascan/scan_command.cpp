@@ -97,7 +97,7 @@ class ResultPrinter {
       JsonObject line;
       line.Text("event", "found").Text("path", entry.shown).Text("name", name);
       if (const std::optional<std::string> english = EnglishOfEngineText(name)) line.Text("name_english", *english);
-      if (!signatures_) line.Boolean("signatures", false);
+      if (!signatures_) line.Boolean("signatures_loaded", false);
       terminal_.Out(line.Str());
     } else {
       terminal_.Out(ShownText(entry.shown) + ": " + ShownText(ReadableEngineText(name, english_)) + " FOUND" +
