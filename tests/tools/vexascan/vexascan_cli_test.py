@@ -609,6 +609,8 @@ class LibraryTrustTest(unittest.TestCase):
         write(f"{r}/cut.lib", read(f"{r}/two.lib")[:-4])  # the second block's length now runs past the end
         write(f"{r}/files/second.bin", b"SECOND-BLOCK-MARK\n")
         write(f"{r}/files/eicar.com", EICAR)
+        # Found by a built-in rule of the engine: no signature needed.
+        write(f"{r}/mail/message.eml", b"Content-Type: audio/x-wav\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n")
         for i in range(70):  # enough for a parallel scan to start its workers
             write(f"{r}/many/f{i:02}.txt", b"plain\n")
         cls.trojan_lib = os.path.join(os.path.dirname(ARGS.vexascan), "trojan.lib")
@@ -683,6 +685,12 @@ class LibraryTrustTest(unittest.TestCase):
                 self.assertEqual(rc, 0, err)
                 self.assertIn(eicar + ": OK (no signatures loaded)", out.splitlines())
                 self.assertIn("Signatures loaded: 0", out)
+                mail = self.path("mail/message.eml")
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--lang", "zh_CN.UTF-8", mail)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(mail + ": 发现邮件型木马 FOUND (no signatures loaded)", out.splitlines())
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--json", mail)
+                self.assertFalse(json_lines(out)[0]["signatures_loaded"])
                 rc, out, err = run(program, "check", "--allow-no-signatures", "3")
                 self.assertIn(rc, (0, 1), err)
                 self.assertIn("Signatures loaded: 0 (none: only the engine's built-in rules ran)", out.splitlines())
