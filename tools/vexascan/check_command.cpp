@@ -1,5 +1,6 @@
 // vexascan check MODE: a system check on the engine's worker thread, its
 // events printed as they arrive by the sink below.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tools/vexascan/json_line.h"
 #include "tools/vexascan/repairer.h"
 #include "tools/vexascan/report_item_reader.h"
+#include "tools/vexascan/restored_commands.h"
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
@@ -179,6 +181,9 @@ int RunCheck(const Options& options, Terminal& terminal) {
   CheckPrinter printer(options, terminal);
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
+  // Taken before the check changes them; none for the other modes.
+  std::optional<RestoredCommands> restored;
+  if (options.mode == VEXA_CHECK_CONFIGURATION) restored.emplace();
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
@@ -192,6 +197,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
+  const bool journaled = !restored || restored->Report(options, terminal);
   if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, terminal);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
@@ -203,7 +209,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
-  if (repairer && repairer->Failed() > 0) return kExitError;
+  if (!journaled || (repairer && repairer->Failed() > 0)) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

@@ -72,20 +72,33 @@ bool RemoveLeftover(const std::wstring& path, std::string* error) {
   return true;
 }
 
-// Writes `text` as the whole journal: into NAME.new, made afresh (so it is
-// no link), then moved over the journal's name.
-bool WriteReplacing(const std::wstring& path, const std::string& text, std::string* error) {
-  const std::wstring fresh = path + L".new";
-  platform::UniqueFile file;
-  for (int tries = 0; tries < 2 && !file; ++tries) {
-    file.reset(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+// A file of that name made afresh (so it is no link), an older one that is
+// a plain file removed first.
+platform::UniqueFile MakeFresh(const std::wstring& path, std::string* error) {
+  for (int tries = 0;; ++tries) {
+    platform::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     const DWORD code = GetLastError();
-    if (!file && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && tries == 0) {
-      if (!RemoveLeftover(fresh, error)) return false;
-    } else if (!file) {
-      *error = "cannot write " + WideToUtf8(fresh) + ": " + ErrorText(code);
-      return false;
+    if (file) return file;
+    if (tries == 0 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) {
+      if (RemoveLeftover(path, error)) continue;
+      return {};
     }
+    *error = "cannot write " + WideToUtf8(path) + ": " + ErrorText(code);
+    return {};
+  }
+}
+
+// Writes `text` as the whole journal: into NAME.new, then moved over the
+// journal's name. Where NAME.new is a link (or will not go), a name of this
+// process's own takes its place.
+bool WriteReplacing(const std::wstring& path, const std::string& text, std::string* error) {
+  std::wstring fresh = path + L".new";
+  platform::UniqueFile file = MakeFresh(fresh, error);
+  if (!file) {
+    fresh = path + L".new-" + std::to_wstring(GetCurrentProcessId());
+    file = MakeFresh(fresh, error);
+    if (!file) return false;
   }
   if (!WriteAll(file.get(), text)) {
     *error = "cannot write " + WideToUtf8(fresh) + ": " + ErrorText(GetLastError());
