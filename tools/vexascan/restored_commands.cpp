@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/repair_journal.h"
-#include "tools/vexascan/text_encoding.h"
-#include "tools/vexascan/undo_records.h"
-#include "tools/vexascan/undo_records_scope.h"
+#include "tools/host/repair_journal.h"
+#include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
+#include "tools/host/undo_records_scope.h"
 
 namespace vexa::vexascan {
+
+using namespace vexa::host;
 
 namespace {
 

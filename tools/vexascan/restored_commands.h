@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/vexascan/command_line.h"
-#include "tools/vexascan/repair_journal_format.h"
+#include "tools/host/repair_journal_format.h"
 #include "tools/vexascan/terminal.h"
 
 namespace vexa::vexascan {
@@ -26,7 +26,7 @@ class RestoredCommands {
  private:
   struct Command {
     std::string key;
-    std::optional<JournalRecord> before;  // none when it could not be read
+    std::optional<host::JournalRecord> before;  // none when it could not be read
   };
   std::vector<Command> commands_;
 };

@@ -1,4 +1,4 @@
-// vexascan's repairs and undo over the real engine and the prefix's real
+// The repairs and vexascan's undo over the real engine and the prefix's real
 // registry, INI files and files: each repair of each kind, then undo, and
 // the state read back is the state before.
 #include <gtest/gtest.h>
@@ -17,13 +17,16 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/repair_journal.h"
-#include "tools/vexascan/repairer.h"
-#include "tools/vexascan/text_encoding.h"
-#include "tools/vexascan/undo_records.h"
+#include "tools/host/repair_journal.h"
+#include "tools/host/repairer.h"
+#include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
+#include "tools/vexascan/terminal_output.h"
 
 namespace vexa::vexascan {
 namespace {
+
+using namespace vexa::host;
 
 using platform::ComPtr;
 using test::HostItem;
@@ -118,7 +121,7 @@ class RepairUndoTest : public test::PrivateKeyTest {
     }
     options_.journal = folder_.Path() + "\\journal.txt";
     options_.action = FileAction::Rename;
-    repairer_ = Repairer::Create(options_, terminal_);
+    repairer_ = Repairer::Create(RepairOptionsOf(options_), output_);
     ASSERT_TRUE(repairer_);
   }
   void TearDown() override {
@@ -158,6 +161,7 @@ class RepairUndoTest : public test::PrivateKeyTest {
   TempFolder folder_;
   Options options_;
   Terminal terminal_;
+  TerminalOutput output_{options_, terminal_};
   std::unique_ptr<Repairer> repairer_;
 };
 ComPtr<IScanKernel>* RepairUndoTest::kernel_ = nullptr;
@@ -252,6 +256,7 @@ TEST_F(RepairUndoTest, RenamedFileComesBackOnceItsNameIsFreeAgain) {
 
 TEST_F(RepairUndoTest, DeletedFileCannotComeBackAndLeavesTheJournal) {
   options_.action = FileAction::Delete;
+  repairer_ = Repairer::Create(RepairOptionsOf(options_), output_);
   ComPtr<IReportItem> item = FoundFile("gone.exe");
   repairer_->Repair(item.get());
   ASSERT_FALSE(FileExists(folder_.Path() + "\\gone.exe"));
@@ -275,7 +280,7 @@ TEST_F(RepairUndoTest, FoundFileIsLookedAtAgainBeforeItIsRepaired) {
 
 TEST_F(RepairUndoTest, NothingIsChangedWhenTheJournalCannotBeWritten) {
   options_.journal = folder_.Path() + "\\no such folder\\journal.txt";
-  std::unique_ptr<Repairer> repairer = Repairer::Create(options_, terminal_);
+  std::unique_ptr<Repairer> repairer = Repairer::Create(RepairOptionsOf(options_), output_);
   SetValue(HKEY_CURRENT_USER, kRunKey, "X", REG_SZ, std::string("C:\\EVIL.EXE", 12));
   HostItem item = StartupValueItem("X", "C:\\EVIL.EXE");
   ComPtr<IReportItem> file = FoundFile("kept.exe");
