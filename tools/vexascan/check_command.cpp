@@ -12,8 +12,8 @@
 #include "tools/vexascan/json_line.h"
 #include "tools/host/repairer.h"
 #include "tools/host/report_item_reader.h"
+#include "tools/host/restored_commands.h"
 #include "tools/host/stopwatch.h"
-#include "tools/vexascan/restored_commands.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/terminal_output.h"
 #include "tools/host/text_encoding.h"
@@ -174,6 +174,30 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
   }
 }
 
+// Each command the check put right by itself, and whether undo can put it
+// back. False when one could not be journaled.
+bool ShowRestored(const std::vector<RestoredCommand>& changes, const Options& options, Terminal& terminal) {
+  bool journaled = true;
+  for (const RestoredCommand& change : changes) {
+    journaled = journaled && change.journaled;
+    const std::string text = change.now + " (was: " + change.was + ")";
+    if (options.json) {
+      terminal.Out(JsonObject()
+                       .Text("event", "restored")
+                       .Text("target", change.target)
+                       .Text("text", text)
+                       .Boolean("journaled", change.journaled)
+                       .Str());
+    } else if (!options.quiet) {
+      terminal.Out("RESTORED " + change.target + ": " + text);
+    }
+    if (!change.journaled)
+      terminal.Err("vexascan: " + change.target + " was put right by the check, but undo cannot put it back: " +
+                   change.error);
+  }
+  return journaled;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Terminal& terminal) {
@@ -201,7 +225,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
-  const bool journaled = !restored || restored->Report(options, terminal);
+  const bool journaled = !restored || ShowRestored(restored->Journal(options.journal), options, terminal);
   if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, output);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");

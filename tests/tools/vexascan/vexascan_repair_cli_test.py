@@ -203,6 +203,7 @@ class JournalFileTest(unittest.TestCase):
         os.symlink(victim, self.journal + ".new")
         rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
         self.assertEqual(rc, 0, out + err)
+        self.assertTrue(os.path.exists(victim), "removed through the link")
         self.assertEqual(read(victim), b"a user's file")
         self.assertEqual(read(f"{self.root}/files/eicar.com"), EICAR)
         os.remove(f"{self.root}/files/other.com")

@@ -1,16 +1,13 @@
-#include "tools/vexascan/restored_commands.h"
+#include "tools/host/restored_commands.h"
 
 #include <windows.h>
 
-#include "tools/vexascan/json_line.h"
 #include "tools/host/repair_journal.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
 #include "tools/host/undo_records_scope.h"
 
-namespace vexa::vexascan {
-
-using namespace vexa::host;
+namespace vexa::host {
 
 namespace {
 
@@ -42,33 +39,22 @@ RestoredCommands::RestoredCommands() {
   }
 }
 
-bool RestoredCommands::Report(const Options& options, Terminal& terminal) {
-  bool journaled = true;
+std::vector<RestoredCommand> RestoredCommands::Journal(const std::string& journalFile) const {
+  std::vector<RestoredCommand> changes;
   for (const Command& command : commands_) {
     std::string error;
     const std::optional<JournalRecord> after = RegistryValueRecord(kRootClassesRoot, command.key, "", &error);
     if (!command.before || !after || SameState(*command.before, *after)) continue;
-    const std::string target = "HKEY_CLASSES_ROOT\\" + command.key;
-    const std::string text = ShownValue(*after) + " (was: " + ShownValue(*command.before) + ")";
-    JournalEntry entry = {"registry " + target, {*command.before}, std::string("done")};
-    RepairJournal journal(options.journal);
-    const JournalLock lock(journal, &error);
-    const bool written =
-        lock.Held() && journal.Append(FormatEntryStart(entry) + FormatEntryEnd(*entry.outcome), &error);
-    journaled = journaled && written;
-    if (options.json) {
-      terminal.Out(JsonObject()
-                       .Text("event", "restored")
-                       .Text("target", target)
-                       .Text("text", text)
-                       .Boolean("journaled", written)
-                       .Str());
-    } else if (!options.quiet) {
-      terminal.Out("RESTORED " + target + ": " + text);
-    }
-    if (!written) terminal.Err("vexascan: " + target + " was changed by the check, but undo cannot put it back: " + error);
+    RestoredCommand change = {"HKEY_CLASSES_ROOT\\" + command.key, ShownValue(*after), ShownValue(*command.before),
+                              false, {}};
+    const JournalEntry entry = {"registry " + change.target, {*command.before}, std::string("done")};
+    RepairJournal journal(journalFile);
+    const JournalLock lock(journal, &change.error);
+    change.journaled =
+        lock.Held() && journal.Append(FormatEntryStart(entry) + FormatEntryEnd(*entry.outcome), &change.error);
+    changes.push_back(std::move(change));
   }
-  return journaled;
+  return changes;
 }
 
-}  // namespace vexa::vexascan
+}  // namespace vexa::host
