@@ -137,8 +137,9 @@ RepairJournal::RepairJournal(const std::string& file)
 bool RepairJournal::Lock(std::string* error) {
   const std::wstring path = wide_ + L".lock";
   platform::UniqueFile file;
-  // Never OPEN_ALWAYS: through a dangling link it would make the link's target.
-  while (!file) {
+  // Never OPEN_ALWAYS: through a dangling link it would make the link's
+  // target. Such a link is not there for the open and is for the create.
+  for (int tries = 0; !file && tries < 3; ++tries) {
     file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file || !Missing(GetLastError())) break;

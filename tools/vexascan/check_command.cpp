@@ -189,7 +189,7 @@ bool ShowRestored(const std::vector<RestoredCommand>& changes, const Options& op
                        .Boolean("journaled", change.journaled)
                        .Str());
     } else if (!options.quiet) {
-      terminal.Out("RESTORED " + change.target + ": " + text);
+      terminal.Out("RESTORED " + change.target + ": " + ShownText(text));
     }
     if (!change.journaled)
       terminal.Err("vexascan: " + change.target + " was put right by the check, but undo cannot put it back: " +

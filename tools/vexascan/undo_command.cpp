@@ -40,14 +40,14 @@ void Show(const Options& options, Terminal& terminal, const JournalEntry& entry,
                      .Text("text", outcome.text)
                      .Str());
   } else if (outcome.kind == UndoOutcome::Kind::Failed) {
-    terminal.Err("vexascan: UNDO FAILED " + outcome.text);
+    terminal.Err("vexascan: UNDO FAILED " + ShownText(outcome.text));
   } else if (outcome.kind == UndoOutcome::Kind::Refused) {
-    terminal.Err("vexascan: UNDO REFUSED " + outcome.text);
+    terminal.Err("vexascan: UNDO REFUSED " + ShownText(outcome.text));
   } else {
     const char* head = outcome.kind == UndoOutcome::Kind::Restored ? "UNDONE "
                        : outcome.kind == UndoOutcome::Kind::Cannot  ? "CANNOT UNDO "
                                                                      : "UNCHANGED ";
-    terminal.Out(head + outcome.text);
+    terminal.Out(head + ShownText(outcome.text));
   }
 }
 
