@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <optional>
+
 #include "platform/link_check.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
@@ -194,6 +196,10 @@ platform::UniqueFile RepairJournal::Open(DWORD access, bool* exists, std::string
 }
 
 bool RepairJournal::Append(const std::string& text, std::string* error) {
+  // An append is a read-modify-write of its own: a caller that holds no
+  // lock gets one for it.
+  std::optional<JournalLock> own;
+  if (!lock_ && !own.emplace(*this, error).Held()) return false;
   bool exists = false;
   std::string head;
   platform::UniqueFile file = Open(GENERIC_READ | GENERIC_WRITE, &exists, nullptr, error);

@@ -35,7 +35,8 @@ class RepairJournal {
 
   // Appends the text (a journal made first when there is none) and waits
   // until it is on disk; false with `error` when it could not be written,
-  // and then nothing may be changed.
+  // and then nothing may be changed. Takes the lock for itself when the
+  // caller holds none.
   bool Append(const std::string& text, std::string* error);
 
   enum class State { Missing, Read, Failed };
