@@ -17,6 +17,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
+#include "tools/host/journal_undo.h"
 #include "tools/host/repair_journal.h"
 #include "tools/host/repairer.h"
 #include "tools/host/text_encoding.h"
@@ -355,6 +356,28 @@ TEST_F(RepairUndoTest, OlderJournalIsStillUndone) {
   EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, Utf8ToWide(kRunKey).c_str(), L"Old", RRF_RT_REG_SZ, nullptr, value, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(value), L"\u4f60\u597d");
+}
+
+// A host that lets the user pick repairs undoes only those; the others stay
+// in the journal as they were.
+TEST_F(RepairUndoTest, OnlyTheChosenRepairsAreUndone) {
+  folder_.Write("a.exe.malicious", std::string("a"));
+  folder_.Write("b.exe.malicious", std::string("b"));
+  WriteJournal({{"file a", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\a.exe"))}, "done"},
+                {"file b", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\b.exe"))}, "done"}});
+  UndoTally tally;
+  std::string error;
+  std::vector<std::string> heard;
+  EXPECT_EQ(UndoJournal(
+                options_.journal, [](std::size_t index, const JournalEntry&) { return index == 0; },
+                [&](const JournalEntry& entry, const UndoOutcome&) { heard.push_back(entry.what); }, &tally, &error),
+            UndoStart::Done)
+      << error;
+  EXPECT_EQ(heard, std::vector<std::string>{"file a"});
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\a.exe"));
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\b.exe.malicious"));
+  EXPECT_EQ(tally.kept, 1u);
+  EXPECT_EQ(RecordCount(options_.journal), 1u);
 }
 
 // A repair that comes while an undo is between reading the journal and
