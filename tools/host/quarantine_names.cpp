@@ -2,26 +2,41 @@
 
 #include "platform/unique_handle.h"
 #include "tools/host/repair_journal.h"
+#include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
 
 namespace vexa::host {
 
 namespace {
 
-bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
-  // Attributes only: a file another program holds open is still compared.
-  platform::UniqueFile file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+// Attributes only: a file another program holds open is still compared.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IdentityOf(const platform::UniqueFile& file, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
   identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return true;
 }
 
-FILETIME LastWrite(const std::string& path) {
+bool IdentityOfAnsi(const std::string& path, FileIdentity& identity) {
+  return IdentityOf(platform::UniqueFile(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+                    identity);
+}
+
+bool IdentityOfUtf8(const std::string& path, FileIdentity& identity) {
+  return IdentityOf(platform::UniqueFile(CreateFileW(Utf8ToWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+                    identity);
+}
+
+constexpr FILETIME kNever = {};
+
+// kNever when there is no such file.
+FILETIME LastWrite(const std::string& utf8_path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  if (!GetFileAttributesExW(Utf8ToWide(utf8_path).c_str(), GetFileExInfoStandard, &data)) return {};
   return data.ftLastWriteTime;
 }
 
@@ -29,7 +44,7 @@ FILETIME LastWrite(const std::string& path) {
 
 bool JournalQuarantine::Holds(const std::string& path) {
   FileIdentity identity;
-  if (!IdentityOfPath(path, identity)) return false;
+  if (!IdentityOfAnsi(path, identity)) return false;
   if (!loaded_) Load();
   for (int pass = 0; pass < 2; ++pass) {
     for (const FileIdentity& known : known_)
@@ -43,21 +58,26 @@ bool JournalQuarantine::Holds(const std::string& path) {
 }
 
 void JournalQuarantine::Load() {
-  const RepairJournal journal(journal_);
+  RepairJournal journal(journal_);
   journal_path_ = journal.Path();
   loaded_ = true;
-  stamp_ = LastWrite(journal_path_);
   known_.clear();
   std::vector<JournalEntry> entries;
   std::string error;
-  // A journal that cannot be read vouches for no file.
-  if (!journal.Load(&entries, &error)) return;
+  // No journal, no lock file made for it: it vouches for no file, as one
+  // that cannot be read does.
+  stamp_ = LastWrite(journal_path_);
+  if (CompareFileTime(&stamp_, &kNever) == 0) return;
+  JournalLock lock(journal, &error);
+  if (!lock.Held()) return;
+  stamp_ = LastWrite(journal_path_);
+  if (journal.Load(&entries, &error) != RepairJournal::State::Read) return;
   for (const JournalEntry& entry : entries) {
     if (entry.outcome != "done" && entry.outcome != "scheduled") continue;
     for (const JournalRecord& record : entry.records) {
       const std::optional<std::string> target = RenameTarget(record);
       FileIdentity identity;
-      if (target && IdentityOfPath(*target, identity)) known_.push_back(identity);
+      if (target && IdentityOfUtf8(*target, identity)) known_.push_back(identity);
     }
   }
 }

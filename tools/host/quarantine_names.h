@@ -16,8 +16,8 @@ namespace vexa::host {
 
 class JournalQuarantine {
  public:
-  // `journal`: the --journal file, empty for the default one. Nothing is
-  // read before the first question.
+  // `journal`: the --journal file (UTF-8), empty for the default one.
+  // Nothing is read before the first question.
   explicit JournalQuarantine(std::string journal) : journal_(std::move(journal)) {}
 
   // The file at `path` (ANSI) is one that a repair recorded in the journal
@@ -29,7 +29,7 @@ class JournalQuarantine {
   void Load();
 
   std::string journal_;
-  std::string journal_path_;  // ANSI, once loaded
+  std::string journal_path_;  // UTF-8, once loaded
   bool loaded_ = false;
   FILETIME stamp_ = {};  // the journal's last write when it was read
   std::vector<FileIdentity> known_;
