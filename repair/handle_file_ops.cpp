@@ -1,0 +1,115 @@
+#include "repair/handle_file_ops.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/system_library.h"
+
+namespace vexa::repair {
+
+namespace {
+
+using NtStatus = LONG;
+struct IoStatus {
+  union {
+    NtStatus status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using SetInformationFileFn = NtStatus(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+using StatusToErrorFn = ULONG(NTAPI*)(NtStatus);
+using FinalPathFn = DWORD(WINAPI*)(HANDLE, wchar_t*, DWORD, DWORD);
+
+constexpr int kFileBasicInformation = 4;
+constexpr int kFileRenameInformation = 10;
+constexpr int kFileDispositionInformation = 13;
+
+struct NativeCalls {
+  SetInformationFileFn setInformation = nullptr;
+  StatusToErrorFn statusToError = nullptr;
+  FinalPathFn finalPath = nullptr;
+};
+
+// ntdll and kernel32 are in every process already; nothing is loaded.
+const NativeCalls& Native() {
+  static const NativeCalls calls = [] {
+    NativeCalls c;
+    if (const HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
+      c.setInformation = platform::BoundFunction<SetInformationFileFn>(ntdll, "NtSetInformationFile");
+      c.statusToError = platform::BoundFunction<StatusToErrorFn>(ntdll, "RtlNtStatusToDosError");
+    }
+    if (const HMODULE kernel = GetModuleHandleA("kernel32.dll"))
+      c.finalPath = platform::BoundFunction<FinalPathFn>(kernel, "GetFinalPathNameByHandleW");
+    return c;
+  }();
+  return calls;
+}
+
+DWORD SetInformation(HANDLE file, void* info, ULONG size, int infoClass) {
+  const NativeCalls& n = Native();
+  if (!n.setInformation || !n.statusToError) return ERROR_CALL_NOT_IMPLEMENTED;
+  IoStatus io = {};
+  const NtStatus status = n.setInformation(file, &io, info, size, infoClass);
+  if (status >= 0) return ERROR_SUCCESS;
+  const DWORD error = n.statusToError(status);
+  return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+}  // namespace
+
+bool HandleFileOpsAvailable() {
+  const NativeCalls& n = Native();
+  return n.setInformation && n.statusToError;
+}
+
+DWORD RenameOpenFile(HANDLE file, const std::wstring& newPath) {
+  // FILE_RENAME_INFORMATION with the new name in the native form.
+  const std::wstring native = L"\\??\\" + newPath;
+  struct Header {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+  };
+  const std::size_t nameOffset = offsetof(Header, fileNameLength) + sizeof(ULONG);
+  std::vector<unsigned char> info(nameOffset + (native.size() + 1) * sizeof(wchar_t), 0);
+  Header header = {FALSE, nullptr, static_cast<ULONG>(native.size() * sizeof(wchar_t))};
+  std::memcpy(info.data(), &header, sizeof header < nameOffset ? sizeof header : nameOffset);
+  std::memcpy(info.data() + nameOffset, native.c_str(), native.size() * sizeof(wchar_t));
+  return SetInformation(file, info.data(), static_cast<ULONG>(info.size()), kFileRenameInformation);
+}
+
+DWORD DeleteOpenFile(HANDLE file) {
+  BOOLEAN deleteFile = TRUE;
+  return SetInformation(file, &deleteFile, sizeof deleteFile, kFileDispositionInformation);
+}
+
+DWORD SetOpenFileAttributes(HANDLE file, DWORD attributes) {
+  // FILE_BASIC_INFORMATION: times of 0 are left as they are.
+  struct {
+    LARGE_INTEGER creation, lastAccess, lastWrite, change;
+    ULONG attributes;
+  } basic = {};
+  basic.attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetInformation(file, &basic, sizeof basic, kFileBasicInformation);
+}
+
+bool OpenFilePath(HANDLE file, std::wstring* path) {
+  const FinalPathFn finalPath = Native().finalPath;
+  if (!finalPath) return false;
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = finalPath(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      path->assign(buffer.data(), length);
+      break;
+    }
+    buffer.resize(length + 1);
+  }
+  if (path->compare(0, 8, L"\\\\?\\UNC\\") == 0) path->replace(0, 8, L"\\\\");
+  else if (path->compare(0, 4, L"\\\\?\\") == 0) path->erase(0, 4);
+  return true;
+}
+
+}  // namespace vexa::repair
