@@ -192,7 +192,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
-  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, terminal);
+  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, engine->FileScan(), terminal);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,19 @@ class Repairer {
   // error printed) when it gives none.
   static std::unique_ptr<Repairer> Create(const Options& options, Terminal& terminal);
 
-  // A found item: a file gets the action of --action.
-  void Repair(IReportItem* item);
+  // A found item: a file gets the action of --action, or `fileAction`.
+  // `shown`: the path as the user named it (UTF-8), for the result lines.
+  void Repair(IReportItem* item, const std::string& shown = std::string(),
+              std::optional<FileAction> fileAction = std::nullopt);
   // A file a scan found (path in the ANSI code page, as ScanFile took it):
   // this process's engine looks at it again for the item the repair needs,
   // so a file that changed since is not acted on by an old verdict.
-  void RepairFoundFile(IFileScan* engine, const std::string& path);
+  void RepairFoundFile(IFileScan* engine, const std::string& path, const std::string& shown = std::string());
+  // A check's finding. A file that the engine's scan does not find infected
+  // now was reported by a heuristic alone: a Debugger value naming it is
+  // removed instead, a system program is left, anything else is renamed,
+  // never deleted.
+  void RepairFinding(IReportItem* item, IFileScan* engine);
 
   void AddSummaryRows(Summary& summary) const;
   long Failed() const { return failed_; }
@@ -43,7 +51,8 @@ class Repairer {
  private:
   Repairer(platform::ComPtr<IItemRepair> repair, const Options& options, Terminal& terminal)
       : repair_(std::move(repair)), options_(options), terminal_(terminal), journal_(options.journal) {}
-  bool PlanRepair(IReportItem* item, RepairPlan* plan);
+  bool PlanRepair(IReportItem* item, const std::string& shown, FileAction fileAction, RepairPlan* plan);
+  void RemoveDebuggerValue(const std::string& key);
   void Report(const RepairPlan& plan, const char* result, const std::string& text);
 
   platform::ComPtr<IItemRepair> repair_;
@@ -59,7 +68,7 @@ class Repairer {
 // A check's findings, repaired after the check has ended so that no repair
 // changes what the check is still reading. A stopped check repairs nothing.
 void RepairFindings(std::vector<platform::ComPtr<IReportItem>>& findings, bool stopped, Repairer& repairer,
-                    Terminal& terminal);
+                    IFileScan* engine, Terminal& terminal);
 
 }  // namespace vexa::vexascan
 

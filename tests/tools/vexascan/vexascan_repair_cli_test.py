@@ -121,7 +121,8 @@ class RepairTest(unittest.TestCase):
             rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal, wine_path(path))
             self.assertEqual(rc, 1, out + err)
             self.assertIn(f"SCHEDULED {wine_path(path)}: to be renamed to {wine_path(path)}.malicious at the next "
-                          "restart (the file is in use)", out)
+                          "restart (the file is in use; under Wine only a restart of the prefix, wineboot -r, "
+                          "carries it out)", out)
             self.assertIn("Repairs at the next restart: 1", out)
             rc, out, err = vexascan("undo", "--journal", self.journal)
             self.assertIn("to be renamed at the next restart", out)
