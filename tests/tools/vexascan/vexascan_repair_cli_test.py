@@ -180,6 +180,26 @@ class FileRepairRulesTest(unittest.TestCase):
         self.assertEqual(read(f"{self.root}/scanned/e.com.malicious"), b"older copy")
         self.assertEqual(read(f"{self.root}/scanned/e.com"), EICAR)
 
+    def test_a_file_that_cannot_be_changed_is_a_failure_with_its_reason(self):
+        # The tests may run as root, whom permissions do not stop: an
+        # immutable file does.
+        path = f"{self.root}/scanned/stuck.com"
+        write(path, EICAR)
+        if subprocess.run(["chattr", "+i", path], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i is not possible here")
+        try:
+            for action in ("delete", "rename"):
+                rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                        "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+                self.assertEqual(rc, 2, out + err)
+                self.assertIn("REPAIR FAILED scanned/stuck.com: not repaired: ", err)
+                self.assertNotIn("REPAIRED", out)
+                self.assertNotIn("SCHEDULED", out)
+                self.assertIn("Repairs failed: 1", out)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), ["stuck.com"])
+        finally:
+            subprocess.run(["chattr", "-i", path])
+
     def test_a_name_outside_the_code_page_keeps_its_name(self):
         name = "F\u0151tan\u00fas\u00edtv\u00e1ny.com"
         write(f"{self.root}/scanned/{name}", EICAR)
