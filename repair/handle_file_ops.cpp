@@ -1,5 +1,6 @@
 #include "repair/handle_file_ops.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -71,11 +72,13 @@ DWORD RenameOpenFile(HANDLE file, const std::wstring& newPath) {
     HANDLE rootDirectory;
     ULONG fileNameLength;
   };
-  const std::size_t nameOffset = offsetof(Header, fileNameLength) + sizeof(ULONG);
-  std::vector<unsigned char> info(nameOffset + (native.size() + 1) * sizeof(wchar_t), 0);
-  Header header = {FALSE, nullptr, static_cast<ULONG>(native.size() * sizeof(wchar_t))};
-  std::memcpy(info.data(), &header, sizeof header < nameOffset ? sizeof header : nameOffset);
-  std::memcpy(info.data() + nameOffset, native.c_str(), native.size() * sizeof(wchar_t));
+  // The name follows the length directly.
+  constexpr std::size_t kNameOffset = offsetof(Header, fileNameLength) + sizeof(ULONG);
+  static_assert(sizeof(Header) == kNameOffset, "no padding after the length");
+  std::vector<unsigned char> info(kNameOffset + (native.size() + 1) * sizeof(wchar_t), 0);
+  const Header header = {FALSE, nullptr, static_cast<ULONG>(native.size() * sizeof(wchar_t))};
+  std::memcpy(info.data(), &header, sizeof header);
+  std::memcpy(info.data() + kNameOffset, native.c_str(), native.size() * sizeof(wchar_t));
   return SetInformation(file, info.data(), static_cast<ULONG>(info.size()), kFileRenameInformation);
 }
 

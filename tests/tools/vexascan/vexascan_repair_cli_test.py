@@ -257,12 +257,44 @@ class DebuggerHijackRepairTest(unittest.TestCase):
         self.assertEqual(read(f"{self.root}/dbg/Tool.exe"), b"named by the value")
         self.assertEqual(read(f"{self.root}/dbg/tool.exe"), b"unrelated")
 
+    def test_a_program_that_does_not_exist_is_not_scheduled(self):
+        repairs = self.repair(wine_path(f"{self.root}/missing/ghost.exe"))
+        self.assertFalse(any(o["result"] == "scheduled" for o in repairs), repairs)
+
     def test_a_system_program_is_never_changed(self):
         cmd = f"{os.environ['WINEPREFIX']}/drive_c/windows/system32/cmd.exe"
         before = read(cmd)
         self.repair("cmd.exe")
         self.assertEqual(read(cmd), before)
         self.assertFalse(os.path.exists(cmd + ".malicious"))
+
+
+class HeuristicFileRepairTest(unittest.TestCase):
+    """A file that only a heuristic of mode 4 reported (an autorun.inf in a
+    drive root) is renamed at most, whatever --action says, and undo gives
+    it back."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        self.drive = f"{os.environ['WINEPREFIX']}/dosdevices/r:"
+        os.makedirs(f"{self.root}/drive")
+        os.symlink(f"{self.root}/drive", self.drive)
+
+    def tearDown(self):
+        os.unlink(self.drive)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_a_heuristic_finding_is_renamed_never_deleted(self):
+        write(f"{self.root}/drive/autorun.inf", b"[autorun]\r\nopen=setup.exe\r\n")
+        rc, out, err = vexascan("check", "4", "--repair", "--action", "delete", "--json", "--journal", self.journal)
+        mine = [o for o in json_lines(out) if o["event"] == "repair" and o["target"].upper() == r"R:\AUTORUN.INF"]
+        self.assertEqual([o["result"] for o in mine], ["done"], out + err)
+        self.assertIn("not deleted", mine[0]["text"])
+        self.assertEqual(os.listdir(f"{self.root}/drive"), ["autorun.inf.malicious"])
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(read(f"{self.root}/drive/autorun.inf"), b"[autorun]\r\nopen=setup.exe\r\n")
 
 
 class CheckRepairTest(unittest.TestCase):
