@@ -174,6 +174,15 @@ std::string FileReasonText(DWORD reason, const RepairPlan& plan) {
       return ErrorText(reason);
   }
 }
+// False only when the key or the value is certainly not there.
+bool ValueExists(long root, const std::string& key, const std::string& name) {
+  const HKEY rootKey = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<unsigned long>(root)));
+  platform::UniqueRegKey handle;
+  LONG result = RegOpenKeyExA(rootKey, key.c_str(), 0, KEY_QUERY_VALUE, handle.put());
+  if (result == ERROR_SUCCESS) result = RegQueryValueExA(handle.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr);
+  return result != ERROR_FILE_NOT_FOUND;
+}
+
 // A startup value: the value itself, the backup key the repair may create
 // and the backup value it writes.
 bool PlanStartupValueRepair(IReportItem* item, const std::string& key, RepairPlan* plan) {
@@ -183,6 +192,11 @@ bool PlanStartupValueRepair(IReportItem* item, const std::string& key, RepairPla
   plan->target = RootName(root) + "\\" + AnsiToUtf8(key) + " [" + AnsiToUtf8(name) + "]";
   plan->done = "startup value removed (a copy is kept in " + AnsiToUtf8(backup) + ")";
   plan->failedWhy = "the key could not be opened or written";
+  // A value that is not there has nothing to remove and nothing to back up.
+  if (!ValueExists(root, key, name)) {
+    plan->failedWhy = "the value does not exist (any more); nothing was changed";
+    return false;
+  }
   std::optional<JournalRecord> value = RegistryValueRecord(root, key, name, &plan->failedWhy);
   std::optional<JournalRecord> copy = value ? RegistryValueRecord(root, backup, name, &plan->failedWhy) : std::nullopt;
   if (!value || !copy) return false;

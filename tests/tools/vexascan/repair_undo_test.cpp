@@ -135,6 +135,14 @@ TEST_F(RepairUndoTest, StartupValueComesBackWithItsTypeAndTheBackupGoes) {
   EXPECT_FALSE(FileExists(options_.journal)) << "nothing left to undo";
 }
 
+TEST_F(RepairUndoTest, StartupValueThatIsNotThereChangesNothing) {
+  HostItem item = StartupValueItem("Absent", "C:\\EVIL.EXE");
+  repairer_->Repair(&item);
+  EXPECT_EQ(repairer_->Failed(), 1);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("kestoTRQua"))) << "no backup of a value that was not there";
+  EXPECT_FALSE(FileExists(options_.journal)) << "nothing to journal";
+}
+
 TEST_F(RepairUndoTest, BackupKeyThatWasThereBeforeStaysWithWhatItHeld) {
   MakeSubkey("kestoTRQua");
   ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, Sub("kestoTRQua").c_str(), REG_SZ, "older copy", 0), ERROR_SUCCESS);
