@@ -105,8 +105,16 @@ FileActionOutcome ScheduleInUse(const std::wstring& path, const std::wstring& ta
   if (!look) return Failed(GetLastError());
   const DWORD error = CheckEntry(look.get(), path, examined);
   if (error != ERROR_SUCCESS) return Failed(error);
+  // By the folder's own path, not through a link among the folders that
+  // could lead elsewhere by the time of the restart.
+  std::wstring source = path, newName = target;
+  std::wstring reached;
+  if (OpenFilePath(look.get(), &reached) && !reached.empty()) {
+    source = FolderOf(reached) + NameOf(path);
+    if (rename) newName = source + kQuarantineSuffix;
+  }
   DWORD scheduleError = ERROR_SUCCESS;
-  if (!ScheduleAtRestart(path, rename ? &target : nullptr, &scheduleError)) return Failed(scheduleError);
+  if (!ScheduleAtRestart(source, rename ? &newName : nullptr, &scheduleError)) return Failed(scheduleError);
   return {S_FALSE, inUse};
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/repair/repair_fixture.h"
 #include "platform/unique_handle.h"
+#include "tests/repair/held_file.h"
 #include "tests/support/iat_patch.h"
 #include "tests/support/unix_side.h"
 
@@ -201,6 +202,26 @@ TEST_F(ExaminedFileTest, LinkSwappedInWhileTheRepairHoldsTheFileLeavesTheVictimA
       EXPECT_FALSE(FileExists(g_swapPath + ".malicious"));
     }
   }
+}
+
+// A link among the folders is no link of the file itself; the schedule
+// names the file by its folder's own path, which a re-pointed link cannot
+// redirect before the restart.
+TEST_F(ExaminedFileTest, FileInUseBeyondAFolderLinkIsScheduledByItsOwnFolder) {
+  if (!IsNtFamily()) GTEST_SKIP() << "the NT family's schedule";
+  const PendingRenamesGuard pending;
+  const std::string real = Eicar(victims_, "busy.com");
+  const std::string linked = folder_.Path() + "\\linked";
+  ASSERT_TRUE(LinkOnLinux(linked, victims_.Path()));
+  ComPtr<IReportItem> item = WithAction(engine_.Scanned(linked + "\\busy.com"), VEXA_ACTION_RENAME);
+  ASSERT_TRUE(item);
+  HeldFile held(real);
+  ASSERT_TRUE(held.Held());
+  EXPECT_EQ(Repair(item.get()), S_FALSE);
+  const std::vector<std::string> scheduled = PendingRenames();
+  ASSERT_GE(scheduled.size(), 2u);
+  EXPECT_EQ(scheduled[scheduled.size() - 2], "\\??\\" + real);
+  EXPECT_EQ(scheduled.back(), "\\??\\" + real + ".malicious");
 }
 
 TEST_F(ExaminedFileTest, RepairActsOnTheNameAsTheFileSystemSpellsIt) {
