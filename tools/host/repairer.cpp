@@ -103,12 +103,6 @@ std::wstring AsSpelledOnDisk(const std::string& path) {
   return platform::SpelledPath(wide, &spelled) == ERROR_SUCCESS ? spelled : wide;
 }
 
-// The journal's texts are ANSI: the real name where the code page holds
-// it, else the path the engine took.
-std::string JournalPath(const std::wstring& spelled, const std::string& fallback) {
-  return WideToAnsiExact(spelled).value_or(fallback);
-}
-
 bool RunsUnderWine() {
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -126,22 +120,20 @@ std::string AtTheNextRestart() {
 bool PlanFileRepair(IReportItem* item, FileAction fileAction, const std::string& shown, RepairPlan* plan) {
   const std::string path = AnsiProperty(item, "Filename").value_or("");
   const std::wstring spelled = AsSpelledOnDisk(path);
-  const std::string original = JournalPath(spelled, path);
   plan->target = shown.empty() ? WideToUtf8(spelled) : shown;
   plan->quarantined = plan->target + ".malicious";
-  plan->entry.what = "file " + original;
+  plan->entry.what = "file " + WideToUtf8(spelled);
   plan->failedWhy = "it can be neither changed now nor scheduled for the next restart";
   long action = VEXA_ACTION_DELETE;
   if (fileAction == FileAction::Rename) {
     action = VEXA_ACTION_RENAME;
-    const std::string renamed = JournalPath(spelled + L".malicious", path + ".malicious");
     plan->done = "renamed to " + plan->quarantined;
     plan->scheduled = "to be renamed to " + plan->quarantined + " " + AtTheNextRestart();
-    plan->entry.records.push_back(FileRenameRecord(original, renamed));
+    plan->entry.records.push_back(FileRenameRecord(spelled));
   } else {
     plan->done = "deleted";
     plan->scheduled = "to be deleted " + AtTheNextRestart();
-    plan->entry.records.push_back(FileDeleteRecord(original));
+    plan->entry.records.push_back(FileDeleteRecord(spelled));
   }
   if (SetAction(item, action) == S_OK) return true;
   plan->failedWhy = "the engine did not take the action";
@@ -197,11 +189,12 @@ bool PlanStartupValueRepair(IReportItem* item, const std::string& key, RepairPla
     plan->failedWhy = "the value does not exist (any more); nothing was changed";
     return false;
   }
-  std::optional<JournalRecord> value = RegistryValueRecord(root, key, name, &plan->failedWhy);
-  std::optional<JournalRecord> copy = value ? RegistryValueRecord(root, backup, name, &plan->failedWhy) : std::nullopt;
+  std::optional<JournalRecord> value = RegistryValueRecord(root, AnsiToUtf8(key), AnsiToUtf8(name), &plan->failedWhy);
+  std::optional<JournalRecord> copy =
+      value ? RegistryValueRecord(root, AnsiToUtf8(backup), AnsiToUtf8(name), &plan->failedWhy) : std::nullopt;
   if (!value || !copy) return false;
   plan->entry.records.push_back(std::move(*value));
-  for (JournalRecord& r : MissingKeyRecords(root, backup)) plan->entry.records.push_back(std::move(r));
+  for (JournalRecord& r : MissingKeyRecords(root, AnsiToUtf8(backup))) plan->entry.records.push_back(std::move(r));
   plan->entry.records.push_back(std::move(*copy));
   return true;
 }
@@ -211,9 +204,9 @@ bool PlanOpenCommandRepair(const std::string& key, RepairPlan* plan) {
   plan->target = "HKEY_CLASSES_ROOT\\" + AnsiToUtf8(key);
   plan->done = "default open command restored";
   plan->failedWhy = "the key could not be written, or the item names no file type";
-  std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, key, "", &plan->failedWhy);
+  std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, AnsiToUtf8(key), "", &plan->failedWhy);
   if (!value) return false;
-  plan->entry.records = MissingKeyRecords(kClassesRoot, key);
+  plan->entry.records = MissingKeyRecords(kClassesRoot, AnsiToUtf8(key));
   plan->entry.records.push_back(std::move(*value));
   return true;
 }
@@ -223,7 +216,7 @@ bool PlanRegistryRepair(IReportItem* item, RepairPlan* plan) {
   const bool planned = IntegerProperty(item, "SubType").value_or(-1) == VEXA_SUBTYPE_STARTUP_VALUE
                            ? PlanStartupValueRepair(item, key, plan)
                            : PlanOpenCommandRepair(key, plan);
-  plan->entry.what = "registry " + plan->target;
+  plan->entry.what = "registry " + plan->target;  // UTF-8, as every journal text
   return planned;
 }
 
@@ -236,7 +229,7 @@ bool PlanIniRepair(IReportItem* item, RepairPlan* plan) {
   plan->entry.what = "ini " + plan->target;
   plan->done = "set to \"" + AnsiToUtf8(value) + "\"";
   plan->failedWhy = "the INI file could not be written";
-  plan->entry.records.push_back(IniEntryRecord(file, section, entry));
+  plan->entry.records.push_back(IniEntryRecord(AnsiToUtf8(file), AnsiToUtf8(section), AnsiToUtf8(entry)));
   return true;
 }
 
@@ -267,7 +260,10 @@ void Repairer::Repair(IReportItem* item, const std::string& shown, std::optional
     return;
   }
   std::string error;
-  if (!journal_.Append(FormatEntryStart(plan.entry), &error)) {
+  // Held over the repair too: an undo meanwhile would find the entry with
+  // no outcome and act on a change still being made.
+  JournalLock journalLock(journal_, &error);
+  if (!journalLock.Held() || !journal_.Append(FormatEntryStart(plan.entry), &error)) {
     Report(plan, "failed", "not repaired: " + error);
     return;
   }
@@ -348,7 +344,8 @@ void Repairer::RemoveDebuggerValue(const std::string& key) {
   plan.target = RootName(kLocalMachine) + "\\" + AnsiToUtf8(key) + " [" + kDebuggerValueName + "]";
   plan.entry.what = "registry " + plan.target;
   std::string error;
-  std::optional<JournalRecord> record = RegistryValueRecord(kLocalMachine, key, kDebuggerValueName, &error);
+  std::optional<JournalRecord> record =
+      RegistryValueRecord(kLocalMachine, AnsiToUtf8(key), kDebuggerValueName, &error);
   if (!record) {
     Report(plan, "failed", "not repaired: " + error);
     return;
