@@ -114,7 +114,7 @@ enum VexaSignatureProfile {
    ERROR_LOCK_VIOLATION for a file in use (the only reason a repair is
    scheduled), ERROR_ALREADY_EXISTS when NAME.malicious exists, any other
    platform error of the operation, or one of these: */
-#define VEXA_REASON_LINK          681   /* ERROR_STOPPED_ON_SYMLINK: the path leads through a link or reparse point to another file */
+#define VEXA_REASON_LINK          681   /* ERROR_STOPPED_ON_SYMLINK: the file is reached through a symbolic or hard link or another reparse point */
 #define VEXA_REASON_NOT_EXAMINED  1006  /* ERROR_FILE_INVALID: the file there is not the one the scan examined */
 #define VEXA_REASON_NOT_ON_DISK   1920  /* ERROR_CANT_ACCESS_FILE: the platform reported success, but the disk does not show it */
 #define VEXA_REASON_AMBIGUOUS     52    /* ERROR_DUP_NAME: names in one folder differ only in letter case */

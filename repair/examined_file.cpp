@@ -1,5 +1,6 @@
 #include "repair/examined_file.h"
 
+#include "platform/link_check.h"
 #include "platform/spelled_path.h"
 #include "platform/unique_handle.h"
 #include "repair/handle_file_ops.h"
@@ -47,35 +48,15 @@ bool Exists(const std::wstring& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-FileIdentity FolderIdentity(std::wstring folder) {
-  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-  const UniqueFile handle(CreateFileW(folder.c_str(), kLookAccess, kLookShare, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return handle ? platform::IdentityOf(handle.get()) : FileIdentity();
-}
-
-// The platform has the open file under `reached`: it is the entry `path`
-// names when the names agree exactly and the folders are one folder (a
-// link among the folders, such as a documents folder kept elsewhere,
-// still leads to this entry of it). A link as the entry itself leads to
-// another name or folder.
-bool SameEntry(const std::wstring& reached, const std::wstring& path) {
-  if (NameOf(reached) != NameOf(path)) return false;
-  if (lstrcmpiW(FolderOf(reached).c_str(), FolderOf(path).c_str()) == 0) return true;
-  return FolderIdentity(FolderOf(reached)).SameFile(FolderIdentity(FolderOf(path)));
-}
-
-// The open file is a plain file, reached as the entry `path` itself and,
-// when `expected` is known, the very file expected.
+// The open file is a plain file, reached as the entry `path` itself (no
+// symbolic or hard link, no other reparse point: platform/link_check.h
+// tells them apart under Wine too) and, when `expected` is known, the
+// very file expected.
 DWORD CheckEntry(HANDLE file, const std::wstring& path, const FileIdentity& expected) {
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file, &info)) return GetLastError();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kReachedThroughLink;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
-  // Under Wine a Linux link to a file shows no reparse point: only the
-  // name the platform reached tells.
-  std::wstring reached;
-  if (OpenFilePath(file, &reached) && !SameEntry(reached, path)) return kReachedThroughLink;
+  if (platform::ReachedThroughLink(file, path)) return kReachedThroughLink;
   if (expected.known && !expected.SameFile(platform::IdentityOf(file))) return kNotTheExaminedFile;
   return ERROR_SUCCESS;
 }

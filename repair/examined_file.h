@@ -1,6 +1,6 @@
 // Deleting or quarantining exactly the file that was examined. The path is
 // taken as the file system spells it and must name one entry; the entry is
-// never a link or another reparse point; the file open under it must be
+// never a symbolic or hard link or another reparse point; the file open under it must be
 // the one the scan examined (same volume and file index) when the item
 // recorded it. The file is first renamed, through the handle that checked
 // it, to a private name in its folder (vexa-repair-*.tmp); only when the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/link_check.h"
 #include "platform/system_library.h"
 
 namespace vexa::repair {
@@ -20,7 +21,6 @@ struct IoStatus {
 };
 using SetInformationFileFn = NtStatus(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
 using StatusToErrorFn = ULONG(NTAPI*)(NtStatus);
-using FinalPathFn = DWORD(WINAPI*)(HANDLE, wchar_t*, DWORD, DWORD);
 
 constexpr int kFileBasicInformation = 4;
 constexpr int kFileRenameInformation = 10;
@@ -29,7 +29,6 @@ constexpr int kFileDispositionInformation = 13;
 struct NativeCalls {
   SetInformationFileFn setInformation = nullptr;
   StatusToErrorFn statusToError = nullptr;
-  FinalPathFn finalPath = nullptr;
 };
 
 // ntdll and kernel32 are in every process already; nothing is loaded.
@@ -40,8 +39,6 @@ const NativeCalls& Native() {
       c.setInformation = platform::BoundFunction<SetInformationFileFn>(ntdll, "NtSetInformationFile");
       c.statusToError = platform::BoundFunction<StatusToErrorFn>(ntdll, "RtlNtStatusToDosError");
     }
-    if (const HMODULE kernel = GetModuleHandleA("kernel32.dll"))
-      c.finalPath = platform::BoundFunction<FinalPathFn>(kernel, "GetFinalPathNameByHandleW");
     return c;
   }();
   return calls;
@@ -98,18 +95,7 @@ DWORD SetOpenFileAttributes(HANDLE file, DWORD attributes) {
 }
 
 bool OpenFilePath(HANDLE file, std::wstring* path) {
-  const FinalPathFn finalPath = Native().finalPath;
-  if (!finalPath) return false;
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length = finalPath(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (length == 0) return false;
-    if (length < buffer.size()) {
-      path->assign(buffer.data(), length);
-      break;
-    }
-    buffer.resize(length + 1);
-  }
+  if (!platform::FinalPathOf(file, path)) return false;
   if (path->compare(0, 8, L"\\\\?\\UNC\\") == 0) path->replace(0, 8, L"\\\\");
   else if (path->compare(0, 4, L"\\\\?\\") == 0) path->erase(0, 4);
   return true;

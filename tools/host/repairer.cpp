@@ -145,8 +145,8 @@ bool PlanFileRepair(IReportItem* item, FileAction fileAction, const std::string&
 std::string FileReasonText(DWORD reason, const RepairPlan& plan) {
   switch (reason) {
     case VEXA_REASON_LINK:
-      return "it is reached through a symbolic link or another reparse point, and a repair never changes a file "
-             "through one";
+      return "it is reached through a link (a symbolic or hard link, or another reparse point), and a repair "
+             "never changes a file through one";
     case VEXA_REASON_NOT_EXAMINED:
       return "the file there is no longer the one that was examined (it was replaced meanwhile)";
     case VEXA_REASON_NOT_ON_DISK:

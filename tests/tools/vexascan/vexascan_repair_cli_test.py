@@ -164,7 +164,7 @@ class FileRepairRulesTest(unittest.TestCase):
             rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
-            self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a symbolic link", err)
+            self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
             self.assertEqual(read(f"{self.root}/elsewhere/target.com"), EICAR)
             self.assertTrue(os.path.islink(f"{self.root}/scanned/link.com"))
             self.assertEqual(os.listdir(f"{self.root}/scanned"), ["link.com"])
