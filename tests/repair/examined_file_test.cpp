@@ -51,10 +51,11 @@ std::string Reached(const std::string& path) {
   return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexLow);
 }
 
-// `link` becomes a Linux symbolic link to `target`, replacing what was there.
-bool LinkOnLinux(const std::string& link, const std::string& target) {
+// `link` becomes a Linux symbolic (or hard) link to `target`, replacing
+// what was there.
+bool LinkOnLinux(const std::string& link, const std::string& target, bool hard = false) {
   const std::string want = Reached(target);
-  return !want.empty() && RunUnix("/bin/ln", {"-sfn", UnixPath(target), UnixPath(link)},
+  return !want.empty() && RunUnix("/bin/ln", {hard ? "-f" : "-sfn", UnixPath(target), UnixPath(link)},
                                   [&] { return Reached(link) == want; });
 }
 
@@ -112,19 +113,22 @@ class ExaminedFileTest : public testing::Test {
 };
 
 TEST_F(ExaminedFileTest, FileReachedThroughALinkIsNeverChanged) {
-  for (long action : {VEXA_ACTION_DELETE, VEXA_ACTION_RENAME}) {
-    SCOPED_TRACE(action);
-    const std::string target = Eicar(victims_, "target" + std::to_string(action) + ".com");
-    const std::string link = folder_.Path() + "\\link" + std::to_string(action) + ".com";
-    ASSERT_TRUE(LinkOnLinux(link, target));
-    ComPtr<IReportItem> item = WithAction(engine_.Scanned(link), action);
-    ASSERT_TRUE(item);
-    DWORD reason = 0;
-    EXPECT_EQ(Repair(item.get(), &reason), E_FAIL);
-    EXPECT_EQ(reason, static_cast<DWORD>(VEXA_REASON_LINK));
-    EXPECT_EQ(Bytes(target), kEicar) << "the file the link leads to stays where it is";
-    EXPECT_EQ(Reached(link), Reached(target)) << "the link stays";
-    EXPECT_FALSE(FileExists(link + ".malicious"));
+  for (const bool hard : {false, true}) {
+    for (long action : {VEXA_ACTION_DELETE, VEXA_ACTION_RENAME}) {
+      SCOPED_TRACE(std::string(hard ? "hard " : "symbolic ") + std::to_string(action));
+      const std::string suffix = std::to_string(hard) + std::to_string(action) + ".com";
+      const std::string target = Eicar(victims_, "target" + suffix);
+      const std::string link = folder_.Path() + "\\link" + suffix;
+      ASSERT_TRUE(LinkOnLinux(link, target, hard));
+      ComPtr<IReportItem> item = WithAction(engine_.Scanned(link), action);
+      ASSERT_TRUE(item);
+      DWORD reason = 0;
+      EXPECT_EQ(Repair(item.get(), &reason), E_FAIL);
+      EXPECT_EQ(reason, static_cast<DWORD>(VEXA_REASON_LINK));
+      EXPECT_EQ(Bytes(target), kEicar) << "the file the link leads to stays where it is";
+      EXPECT_EQ(Reached(link), Reached(target)) << "the link stays";
+      EXPECT_FALSE(FileExists(link + ".malicious"));
+    }
   }
 }
 
