@@ -21,6 +21,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"recursive", 'r', false, kScan},
     {"infected", 'i', false, kScan},
+    {"follow-links", 0, false, kScan | kWorker},
     {"lib", 0, true, kScan | kCheck | kInfo | kWorker},
     {"profile", 0, true, kScan | kCheck | kWorker},
     {"json", 0, false, kScan | kCheck | kInfo | kUndo},
@@ -86,6 +87,7 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   const std::string_view name = option.long_name;
   if (name == "recursive") o.recursive = true;
   else if (name == "infected") o.infected_only = true;
+  else if (name == "follow-links") o.follow_links = true;
   else if (name == "json") o.json = true;
   else if (name == "quiet") o.quiet = true;
   else if (name == "lib") {
@@ -253,6 +255,9 @@ const char* UsageText() {
          "Options:\n"
          "  -r, --recursive        scan: enter subfolders\n"
          "  -i, --infected         scan: print findings only\n"
+         "      --follow-links     scan: follow the symbolic links met in folders\n"
+         "                         (links named as operands are always followed;\n"
+         "                         without it the others are shown as skipped)\n"
          "      --lib FILE         load another signature library (repeatable)\n"
          "      --profile full|flagged   signature profile to scan with\n"
          "      --json             one JSON object per line\n"

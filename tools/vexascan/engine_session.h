@@ -13,16 +13,10 @@
 #include "platform/com_ptr.h"
 #include "platform/unique_handle.h"
 #include "tools/vexascan/command_line.h"
+#include "tools/vexascan/file_identity.h"
 #include "vexa.h"
 
 namespace vexa::vexascan {
-
-struct FileIdentity {
-  DWORD volume = 0, index_high = 0, index_low = 0;
-  bool operator==(const FileIdentity& o) const {
-    return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
-  }
-};
 
 struct LibraryInfo {
   long version = 0;

@@ -12,6 +12,7 @@
 #include "tools/vexascan/engine_path.h"
 #include "tools/vexascan/engine_session.h"
 #include "tools/vexascan/error_report.h"
+#include "tools/vexascan/file_identity.h"
 #include "tools/vexascan/folder_listing.h"
 #include "tools/vexascan/folder_listings.h"
 #include "tools/vexascan/interrupt.h"
@@ -23,6 +24,7 @@
 #include "tools/vexascan/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/windows_name.h"
 #include "tools/vexascan/worker_process.h"
 
 namespace vexa::vexascan {
@@ -72,8 +74,15 @@ class ResultPrinter {
       : options_(options), terminal_(terminal), engine_(engine), repairer_(repairer) {}
 
   void Print(const ScanEntry& entry) {
-    if (!entry.NeedsScan()) {
+    if (entry.link) {
+      SkippedLink(entry);
+    } else if (!entry.NeedsScan()) {
       Error(entry, entry.error);
+    } else if (entry.proven && IdentityOfAnsiPath(entry.engine_path) != entry.proven) {
+      // Whatever the engine said, it may have said it of another file.
+      Error(entry, kSubstituteChanged);
+    } else if (entry.outcome.hr == kLinkNotFollowed) {
+      SkippedLink(entry);
     } else if (entry.outcome.hr != S_OK) {
       // Never clean: the engine did not say what is in the file.
       Error(entry, ScanFailureText(entry.outcome.hr));
@@ -95,6 +104,7 @@ class ResultPrinter {
     if (options_.quiet) return;
     Summary summary("SCAN SUMMARY");
     summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
+    summary.Count("links_skipped", "Links skipped", links_);
     if (repairer_) repairer_->AddSummaryRows(summary);
     summary.Print(terminal_, options_.json, stopped, seconds);
   }
@@ -115,6 +125,17 @@ class ResultPrinter {
       terminal_.Out(ShownText(entry.shown) + ": " + ShownText(name) + " FOUND");
   }
 
+  // Not examined, and not an error: a link met in a folder is not followed
+  // unless asked (--follow-links), as a Linux scanner does.
+  void SkippedLink(const ScanEntry& entry) {
+    ++links_;
+    if (options_.quiet || options_.infected_only) return;
+    if (options_.json)
+      terminal_.Out(JsonObject().Text("event", "skipped").Text("path", entry.shown).Text("reason", "symbolic link").Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": SKIPPED (symbolic link)");
+  }
+
   void Error(const ScanEntry& entry, const std::string& message) {
     ++errors_;
     ReportError(terminal_, options_, entry.shown, message);
@@ -122,7 +143,7 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    terminal_.Progress("[" + std::to_string(files_ + errors_) + " files, " + std::to_string(found_) + " found] ",
+    terminal_.Progress("[" + std::to_string(files_ + errors_ + links_) + " files, " + std::to_string(found_) + " found] ",
                        ShownText(entry.shown));
   }
 
@@ -133,6 +154,7 @@ class ResultPrinter {
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
+  long links_ = 0;
 };
 
 // Walks the operands with the wide-character functions, so every name the
@@ -148,14 +170,22 @@ class Walker {
          std::function<bool(std::uint64_t)> pushed)
       : options_(options), pipeline_(pipeline), listings_(listings), pushed_(std::move(pushed)) {}
 
-  // One command-line operand (UTF-8): a file or a folder.
+  // One command-line operand (UTF-8): a file or a folder, a link to one
+  // followed. It is walked by the path it resolves to, so that a link met
+  // below it shows as one (file_identity.h).
   void WalkOperand(const std::string& operand, const std::string& shown_as) {
     const ShownRoot root = ShownRootOf(operand, shown_as);
     const std::wstring path = Utf8ToWide(operand);
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && cut + 1 < path.size() &&
+        FormOfName(ToUtf16(path.substr(cut + 1))) != NameForm::Plain)
+      return WalkNamedEntry(path.substr(0, cut + 1), path.substr(cut + 1), root);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) AddError(root.text, ErrorText(GetLastError()));
-    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(path, root.text, root.separator);
-    else AddFile(path, {}, root.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return AddError(root.text, ErrorText(GetLastError()));
+    const std::wstring resolved = FinalPathOf(path);
+    const std::wstring& walked = resolved.empty() ? path : resolved;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(walked, root.text, root.separator);
+    else AddFile(EnginePathOf(walked), root.text);
   }
 
   void Finish() {
@@ -166,9 +196,25 @@ class Walker {
   bool Stopped() const { return stopped_; }
 
  private:
+  // An operand whose last name a Windows path cannot hold as it is (`CON`,
+  // `name.`): taken as its folder lists it.
+  void WalkNamedEntry(const std::wstring& folder, const std::wstring& name, const ShownRoot& root) {
+    const std::wstring resolved = FinalPathOf(folder);
+    const std::wstring& parent = resolved.empty() ? folder : resolved;
+    const std::optional<ListedFile> listed = FindListed(parent, name);
+    if (!listed) return AddError(root.text, ErrorText(ERROR_FILE_NOT_FOUND));
+    Visit(parent, root.text, root.separator, name, {}, listed->attributes, /*operand=*/true);
+  }
+
   // The standard listing, with short names: the engine needs them for
   // names an ANSI path cannot carry.
   void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
+    walked_.push_back(folder);
+    WalkListedFolder(folder, shown, separator);
+    walked_.pop_back();
+  }
+
+  void WalkListedFolder(const std::wstring& folder, const std::string& shown, char separator) {
     if (!listings_) return ListAndWalkFolder(folder, shown, separator);
     std::optional<FolderListing> listed = listings_->Take(folder);
     if (!listed) {
@@ -206,24 +252,53 @@ class Walker {
     if (error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
   }
 
-  // One entry of a folder's listing; false when the walk stops.
+  // One entry of a folder's listing; false when the walk stops. An
+  // `operand` is shown as the user named it, and entered without -r.
   bool Visit(const std::wstring& folder, const std::string& shown, char separator, const std::wstring& name,
-             const std::wstring& short_name, DWORD attributes) {
+             const std::wstring& short_name, DWORD attributes, bool operand = false) {
     if (IsDotEntry(name.c_str())) return true;
     if (StopRequested()) return false;
-    const std::wstring child = JoinWide(folder, name.c_str());
-    const std::string child_shown = ShownChild(shown, WideToUtf8(name), separator);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      AddFile(child, short_name.empty() ? L"" : JoinWide(folder, short_name.c_str()), child_shown);
-    else if (options_.recursive && IsEnteredFolder(attributes, name.c_str()))  // subfolders only with -r
-      WalkFolder(child, child_shown, separator);
+    const std::string child_shown = operand ? shown : ShownChild(shown, WideToUtf8(name), separator);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      AddFile(EnginePathOfEntry(folder, name, short_name), child_shown);
+    } else if (!operand && !options_.recursive) {
+      // subfolders only with -r
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !operand) {
+      // Under Wine a Linux link to a folder is a reparse point.
+      FollowFolderLink(JoinWide(folder, name.c_str()), child_shown, separator);
+    } else {
+      const std::wstring path = FolderPathOfEntry(folder, name, short_name);
+      if (path.empty()) AddError(child_shown, "cannot be examined: its name has no Windows form");
+      else WalkFolder(path, child_shown, separator);
+    }
     return true;
   }
 
-  void AddFile(const std::wstring& path, const std::wstring& short_named, const std::string& shown) {
+  // A link to a folder is entered only when asked, and never into a folder
+  // the walk is in already: a link up the tree would make it endless.
+  void FollowFolderLink(const std::wstring& link, const std::string& shown, char separator) {
+    const std::wstring target = options_.follow_links ? FinalPathOf(link) : std::wstring();
+    if (target.empty()) return AddLink(shown);
+    for (const std::wstring& walked : walked_) {
+      const std::wstring inside = FinalPathOf(walked);
+      if (inside == target || inside.compare(0, target.size() + 1, target + L"\\") == 0) return AddLink(shown);
+    }
+    WalkFolder(target, shown, separator);
+  }
+
+  void AddFile(EnginePath path, const std::string& shown) {
     ScanEntry entry;
     entry.shown = shown;
-    entry.engine_path = EnginePathOf(path, short_named, entry.error);
+    entry.engine_path = std::move(path.ansi);
+    entry.error = std::move(path.error);
+    entry.proven = path.proven;
+    Add(std::move(entry));
+  }
+
+  void AddLink(const std::string& shown) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.link = true;
     Add(std::move(entry));
   }
 
@@ -258,6 +333,7 @@ class Walker {
   std::uint64_t pushed_count_ = 0;
   ScanBatch batch_;
   bool stopped_ = false;
+  std::vector<std::wstring> walked_;  // the folders the walk is in, outermost first
 };
 
 DWORD WINAPI RunLane(void* parameter);
@@ -366,6 +442,7 @@ std::wstring WorkerArguments(const Options& options) {
   for (const std::string& library : options.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
   if (options.profile == ProfileChoice::Full) arguments += L" --profile full";
   if (options.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  if (options.follow_links) arguments += L" --follow-links";
   return arguments;
 }
 
@@ -375,10 +452,10 @@ std::wstring WorkerArguments(const Options& options) {
 std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const Options& options, IFileScan* engine) {
   std::vector<std::unique_ptr<ScanLane>> lanes;
   if (jobs == 1) {
-    lanes.push_back(MakeEngineLane(engine));
+    lanes.push_back(MakeEngineLane(engine, options.follow_links));
     return lanes;
   }
-  const std::size_t listers = ListerCount(jobs);
+  const std::size_t listers = options.follow_links ? 0 : ListerCount(jobs);
   for (std::size_t i = 0; i < jobs + listers; ++i) {
     const LaneRole role = i < jobs ? LaneRole::Scan : LaneRole::List;
     if (options.worker_launcher.empty())
@@ -410,8 +487,10 @@ int RunScan(const Options& options, Terminal& terminal) {
   const bool wait_for_walk = options.jobs == 0 && jobs > 1;
   bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
   const Stopwatch clock;
-  // Without listing workers the walk lists every folder itself, entry by entry.
-  Walker walker(options, pipeline, ListerCount(jobs) > 0 ? &listings : nullptr, [&](std::uint64_t batches) {
+  // Without listing workers the walk lists every folder itself, entry by
+  // entry; so it does when it follows links, which the listings do not.
+  const bool listers = ListerCount(jobs) > 0 && !options.follow_links;
+  Walker walker(options, pipeline, listers ? &listings : nullptr, [&](std::uint64_t batches) {
     if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
       started = lanes.Start(MakeLanes(jobs, options, engine->FileScan()));
     return started;

@@ -7,8 +7,11 @@
 
 #include "platform/com_ptr.h"
 #include "platform/critical_section.h"
+#include "tools/vexascan/file_identity.h"
 #include "tools/vexascan/folder_listing.h"
 #include "tools/vexascan/report_item_reader.h"
+#include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/windows_name.h"
 #include "tools/vexascan/worker_process.h"
 #include "tools/vexascan/worker_protocol.h"
 
@@ -21,16 +24,17 @@ using platform::CriticalSectionGuard;
 
 class EngineLane final : public ScanLane {
  public:
-  explicit EngineLane(IFileScan* engine) : engine_(engine) {}
+  EngineLane(IFileScan* engine, bool follow_links) : engine_(engine), follow_links_(follow_links) {}
   void Send(const ScanBatch&) override {}
   bool Receive(ScanBatch& batch) override {
     for (ScanEntry& entry : batch)
-      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path);
+      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path, follow_links_);
     return true;
   }
 
  private:
   IFileScan* engine_;
+  bool follow_links_;
 };
 
 // A lane of worker processes: one at a time, started for the lane's first
@@ -193,10 +197,31 @@ class WorkerLane final : public ScanLane {
   bool aborted_ = false;
 };
 
+// The walk hands over the path it found, so a file opened by it really
+// names that path, or the long form of a short one, unless it is a link.
+// When the system does not say, the engine opens it as before.
+bool IsLink(const std::string& engine_path) {
+  const std::wstring path = Utf8ToWide(AnsiToUtf8(engine_path));
+  const std::wstring opened = FinalPathOf(path);
+  if (opened.empty() || SameReportedPath(ToUtf16(opened), ToUtf16(WithoutVerbatimPrefix(path)))) return false;
+  std::wstring long_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetLongPathNameW(path.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (n == 0) return true;
+    if (n < long_path.size())
+      return !SameReportedPath(ToUtf16(opened), ToUtf16(WithoutVerbatimPrefix(long_path.substr(0, n))));
+    long_path.resize(n);
+  }
+}
+
 }  // namespace
 
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path) {
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, bool follow_links) {
   ScanOutcome outcome;
+  if (!follow_links && IsLink(engine_path)) {
+    outcome.hr = kLinkNotFollowed;
+    return outcome;
+  }
   platform::ComPtr<IReportItem> item;
   outcome.hr = engine->ScanFile(engine_path.c_str(), &outcome.infected, item.put());
   if (outcome.hr == S_OK && outcome.infected != 0 && item)
@@ -204,7 +229,9 @@ ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path) {
   return outcome;
 }
 
-std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine) { return std::make_unique<EngineLane>(engine); }
+std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine, bool follow_links) {
+  return std::make_unique<EngineLane>(engine, follow_links);
+}
 
 std::unique_ptr<ScanLane> MakeWorkerLane(std::wstring arguments, LaneRole role) {
   return std::make_unique<WorkerLane>(

@@ -54,10 +54,15 @@ class ScanLane {
   virtual void EndInput() {}
 };
 
-// ScanFile of one path, with the detection name read from the item.
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path);
+// What a lane answers, in place of ScanFile's, for a path that is a symbolic
+// link (file_identity.h): the file was not examined.
+constexpr HRESULT kLinkNotFollowed = static_cast<HRESULT>(0xA0560001L);  // customer bit: never the engine's
 
-std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine);
+// ScanFile of one path, with the detection name read from the item; unless
+// `follow_links`, a path that is a link is not scanned.
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, bool follow_links);
+
+std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine, bool follow_links);
 // What a lane of workers does.
 enum class LaneRole { Scan, List };
 

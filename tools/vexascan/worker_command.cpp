@@ -38,7 +38,7 @@ int RunWorker(const Options& options, Terminal& terminal) {
     if (!DecodeRequest(body, paths)) return kExitError;
     results.clear();
     for (const std::string& path : paths) {
-      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path);
+      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path, options.follow_links);
       results.push_back({static_cast<std::uint32_t>(outcome.hr), static_cast<std::uint32_t>(outcome.infected),
                          outcome.name});
     }
