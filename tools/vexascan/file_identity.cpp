@@ -69,7 +69,8 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(at);
       if (std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)) == name)
         return ListedFile{{of_folder->volume, static_cast<std::uint64_t>(entry->FileId.QuadPart)},
-                          static_cast<std::uint32_t>(entry->FileAttributes)};
+                          static_cast<std::uint32_t>(entry->FileAttributes),
+                          std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t))};
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }

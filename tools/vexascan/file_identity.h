@@ -35,6 +35,7 @@ std::optional<FileIdentity> IdentityOfAnsiPath(const std::string& path);
 struct ListedFile {
   FileIdentity identity;
   std::uint32_t attributes = 0;
+  std::wstring short_name;  // empty when the system gave none
 };
 std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name);
 

@@ -203,7 +203,7 @@ class Walker {
     const std::wstring& parent = resolved.empty() ? folder : resolved;
     const std::optional<ListedFile> listed = FindListed(parent, name);
     if (!listed) return AddError(root.text, ErrorText(ERROR_FILE_NOT_FOUND));
-    Visit(parent, root.text, root.separator, name, {}, listed->attributes, /*operand=*/true);
+    Visit(parent, root.text, root.separator, name, listed->short_name, listed->attributes, /*operand=*/true);
   }
 
   // The standard listing, with short names: the engine needs them for
