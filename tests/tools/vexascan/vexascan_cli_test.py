@@ -525,6 +525,39 @@ class WindowsNamesTest(unittest.TestCase):
         self.assertEqual(verdicts(json_lines(out), "in"), expected, err)
         self.assertEqual(rc, 2)
 
+    def test_the_backslash_names_through_the_launcher(self):
+        """./vexa itself, in a prefix of its own, on the folder of the attack:
+        README.txt clean beside two EICAR files whose names resolve to it and
+        to notes.txt outside the folder."""
+        repo = os.path.dirname(LAUNCHER)
+        if os.path.realpath(ARGS.vexascan) != os.path.realpath(f"{repo}/build/win/bin/vexascan.exe"):
+            self.skipTest("./vexa runs the build in build/win only")
+        data = tempfile.mkdtemp(prefix="xdg-", dir=self.root)
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        for name in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "WINEDLLOVERRIDES"):
+            env.pop(name, None)
+        r = tempfile.mkdtemp(prefix="attack-", dir=self.root)
+        write(f"{r}/README.txt", b"clean\n")
+        write(f"{r}/x\\..\\README.txt", EICAR)
+        write(f"{r}/..\\notes.txt", EICAR)
+        write(f"{os.path.dirname(r)}/notes.txt", b"clean outside\n")
+        folder = os.path.basename(r)
+        try:
+            for jobs in ("1", "4"):
+                with self.subTest(jobs=jobs):
+                    p = subprocess.run([LAUNCHER, "scan", "-r", "-j", jobs, folder], cwd=os.path.dirname(r),
+                                       env=env, capture_output=True, timeout=300)
+                    out, err = p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+                    self.assertEqual(p.returncode, 2, out + err)
+                    self.assertEqual([line for line in out.splitlines() if line.endswith(": OK")],
+                                     [f"{folder}/README.txt: OK"])
+                    for name in ("x\\..\\README.txt", "..\\notes.txt"):
+                        self.assertIn(f"vexascan: {folder}/{name}: {self.NO_FORM}", err.splitlines())
+        finally:
+            prefix = f"{data}/vexa/wine"
+            for session in glob.glob(f"{prefix}/vexa-lanes/*/") + [prefix]:
+                subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=session), capture_output=True)
+
     def test_a_name_with_no_plain_windows_path_is_scanned_as_an_operand(self):
         names = ("trail.", "CON", "con.d", "what?.com")
         rc, out, err = vexascan("scan", "--json", *(wine_path(f"{self.root}/in/{n}") for n in names))
