@@ -355,6 +355,16 @@ std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const ScanOpt
   return lanes;
 }
 
+// What a lane's answer means for every host: a path that is a link was not
+// scanned; a substitute path that no longer opens the file the walk found
+// may have been scanned as another file.
+ScanEntry Settled(const ScanEntry& scanned) {
+  ScanEntry entry = scanned;
+  if (entry.outcome.hr == kLinkNotFollowed) entry.link = true;
+  else if (entry.proven && IdentityOfAnsiPath(entry.engine_path) != entry.proven) entry.error = kSubstituteChanged;
+  return entry;
+}
+
 // Without -j, a walk that ends within its first batches is scanned in this
 // process: starting workers would take longer than such a scan.
 constexpr std::uint64_t kBatchesBeforeWorkers = 2;
@@ -365,7 +375,10 @@ ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
                         const std::function<void(const ScanEntry&)>& result) {
   ScanRunResult run;
   const std::size_t jobs = JobCount(options);
-  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, result);
+  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, [&](const ScanEntry& entry) {
+    if (entry.NeedsScan() && (entry.proven || entry.outcome.hr == kLinkNotFollowed)) result(Settled(entry));
+    else result(entry);
+  });
   FolderListings listings(pipeline, kListingsPerLane * jobs, options.recursive);
   LaneThreads lanes(pipeline, listings);
   const bool wait_for_walk = options.jobs == 0 && jobs > 1;

@@ -4,11 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/host/engine_path.h"
 #include "tools/host/engine_session.h"
-#include "tools/host/file_identity.h"
 #include "tools/host/repairer.h"
-#include "tools/host/scan_lanes.h"
 #include "tools/host/scan_run.h"
 #include "tools/host/text_encoding.h"
 #include "tools/vexascan/commands.h"
@@ -46,11 +43,6 @@ class ResultPrinter {
       SkippedLink(entry);
     } else if (!entry.NeedsScan()) {
       Error(entry, entry.error);
-    } else if (entry.proven && IdentityOfAnsiPath(entry.engine_path) != entry.proven) {
-      // Whatever the engine said, it may have said it of another file.
-      Error(entry, kSubstituteChanged);
-    } else if (entry.outcome.hr == kLinkNotFollowed) {
-      SkippedLink(entry);
     } else if (entry.outcome.hr != S_OK) {
       // Never clean: the engine did not say what is in the file.
       Error(entry, ScanFailureText(entry.outcome.hr));

@@ -588,6 +588,33 @@ class WindowsNamesTest(unittest.TestCase):
                 self.assertEqual((json_lines(out)[-1]["files"], rc), (2, 2))  # the twins, clean
         shutil.rmtree(r)
 
+    def test_a_twin_made_while_the_scan_runs_does_not_pass_for_the_file(self):
+        """The short path is proven when the walk meets the file and again
+        once the engine is done with it: a twin that appears in between (the
+        walk runs ahead of the scan: it met the file long before the engine
+        takes it) makes the file an error."""
+        r = tempfile.mkdtemp(prefix="swap-", dir=self.root)
+        for i in range(500):  # scanned first, while the walk is done already
+            write(f"{r}/first/f{i:03}.bin", bytes([i % 251]) * 512 * 1024)
+        write(f"{r}/later/Főtanúsítvány.com", EICAR)
+        alias = short_path(f"{r}/later/Főtanúsítvány.com").rsplit("\\", 1)[1]
+        p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "scan", "-j", "1", wine_path(f"{r}/first"),
+                              "--show-as", "later", wine_path(f"{r}/later/Főtanúsítvány.com")],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            first = p.stdout.readline()  # the first result: the walk has met the file
+            write(f"{r}/later/{alias}", b"clean twin\n")
+            out, err = p.communicate(timeout=300)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        self.assertTrue(first.decode("utf-8").endswith(": OK\n"), first)
+        self.assertEqual([line for line in out.decode("utf-8").splitlines() if line.startswith("later:")], [])
+        self.assertIn("vexascan: later: cannot be examined: the path it was scanned by opened another file once the "
+                      "scan was done", err.decode("utf-8").splitlines())
+        self.assertEqual(p.returncode, 2)
+        shutil.rmtree(r)
+
 
 class LinksTest(unittest.TestCase):
     """Symbolic links met in a walk are not followed unless asked: a link to
