@@ -10,12 +10,12 @@
 
 namespace vexa::host {
 
+const char kNoWindowsForm[] = "cannot be examined: its name has no Windows form";
 const char kSubstituteChanged[] =
     "cannot be examined: the path it was scanned by opened another file once the scan was done";
 
 namespace {
 
-constexpr char kNoWindowsForm[] = "cannot be examined: its name has no Windows form";
 constexpr char kAnotherFile[] = "cannot be examined: its short path opens another file";
 
 std::wstring ShortPath(const std::wstring& path) {

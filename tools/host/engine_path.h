@@ -37,8 +37,10 @@ EnginePath EnginePathOfEntry(const std::wstring& folder, const std::wstring& nam
 // when there is none.
 std::wstring FolderPathOfEntry(const std::wstring& folder, const std::wstring& name, const std::wstring& short_name);
 
-// The text of the error for a file whose substitute path opened another
-// file after the scan.
+// The error of a file or folder whose name no path can carry and that no
+// proven substitute opens.
+extern const char kNoWindowsForm[];
+// The error of a file whose substitute path opened another file after the scan.
 extern const char kSubstituteChanged[];
 
 }  // namespace vexa::host

@@ -156,7 +156,7 @@ class Walker {
       FollowFolderLink(JoinWide(folder, name.c_str()), child_shown, separator);
     } else {
       const std::wstring path = FolderPathOfEntry(folder, name, short_name);
-      if (path.empty()) AddError(child_shown, "cannot be examined: its name has no Windows form");
+      if (path.empty()) AddError(child_shown, kNoWindowsForm);
       else WalkFolder(path, child_shown, separator);
     }
     return true;
