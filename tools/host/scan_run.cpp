@@ -64,6 +64,11 @@ class Walker {
   void WalkOperand(const std::string& operand, const std::string& shown_as) {
     const ShownRoot root = ShownRootOf(operand, shown_as);
     const std::wstring path = Utf8ToWide(operand);
+    // A Linux path comes as its Wine path with any '\' of its names left in
+    // place (shown_path.h), where it separates names: it names another file.
+    const bool linux_form = !shown_as.empty() && !(shown_as.size() > 2 && shown_as[1] == ':' &&
+                                                   (shown_as[2] == '\\' || shown_as[2] == '/'));
+    if (linux_form && shown_as.find('\\') != std::string::npos) return AddError(root.text, kNoWindowsForm);
     const std::size_t cut = path.find_last_of(L"\\/");
     if (cut != std::wstring::npos && cut + 1 < path.size() &&
         FormOfName(ToUtf16(path.substr(cut + 1))) != NameForm::Plain)

@@ -655,6 +655,19 @@ class WindowsNamesTest(unittest.TestCase):
             for session in glob.glob(f"{prefix}/vexa-lanes/*/") + [prefix]:
                 subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=session), capture_output=True)
 
+    def test_a_linux_name_with_a_backslash_named_on_the_command_line(self):
+        """As a glob hands them to ./vexa: the Wine path of such a Linux path
+        names another file, or one outside the folder."""
+        args = launcher_arguments(self.root, "scan", "--json", "in/x\\..\\README.txt", "in/..\\notes.txt",
+                                  "in/sep\\dir/in.com", "in/what?.com", "in/README.txt")
+        rc, out, err = vexascan(*args)
+        objects = json_lines(out)
+        self.assertEqual([(o["event"], o["path"]) for o in objects[:-1]], [
+            ("error", "in/x\\..\\README.txt"), ("error", "in/..\\notes.txt"), ("error", "in/sep\\dir/in.com"),
+            ("found", "in/what?.com")], err)
+        self.assertEqual({o["message"] for o in objects if o["event"] == "error"}, {self.NO_FORM})
+        self.assertEqual((objects[-1]["files"], rc), (2, 2))
+
     def test_a_name_with_no_plain_windows_path_is_scanned_as_an_operand(self):
         names = ("trail.", "CON", "con.d", "what?.com")
         rc, out, err = vexascan("scan", "--json", *(wine_path(f"{self.root}/in/{n}") for n in names))
