@@ -115,12 +115,17 @@ EnginePath EnginePathOfEntry(const std::wstring& folder, const std::wstring& nam
       if (std::optional<EnginePath> proven = Proven({path, short_named}, *truth, another_file)) return *proven;
     return NoEnginePath(path, another_file);
   }
-  // No path names it as it is: the listing says which file it is.
+  // No path names it as it is: the listing says which file it is. A
+  // verbatim path keeps a trailing dot or a device name a file; the short
+  // name stands in for a forbidden character (which a verbatim path may read
+  // as a wildcard).
   const std::optional<ListedFile> listed = FindListed(folder, name);
+  const std::wstring verbatim = VerbatimChild(folder, name);
+  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
+                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
+                                                   : std::vector<std::wstring>{short_named, path, verbatim};
   if (listed)
-    if (std::optional<EnginePath> proven =
-            Proven({VerbatimChild(folder, name), path, short_named}, listed->identity, another_file))
-      return *proven;
+    if (std::optional<EnginePath> proven = Proven(candidates, listed->identity, another_file)) return *proven;
   return Failed(another_file ? kAnotherFile : kNoWindowsForm);
 }
 
@@ -130,8 +135,14 @@ std::wstring FolderPathOfEntry(const std::wstring& folder, const std::wstring& n
   if (form == NameForm::Separator) return {};
   const std::optional<ListedFile> listed = FindListed(folder, name);
   if (!listed) return {};
-  for (const std::wstring& candidate : {VerbatimChild(folder, name), JoinWide(folder, name.c_str()),
-                                        short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str())}) {
+  const std::wstring verbatim = VerbatimChild(folder, name);
+  const std::wstring path = JoinWide(folder, name.c_str());
+  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
+  // In the order EnginePathOfEntry tries them.
+  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
+                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
+                                                   : std::vector<std::wstring>{short_named, path, verbatim};
+  for (const std::wstring& candidate : candidates) {
     if (candidate.empty()) continue;
     const std::optional<FileIdentity> opened = IdentityOfPath(candidate);
     if (opened && *opened == listed->identity) return candidate;

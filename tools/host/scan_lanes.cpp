@@ -207,7 +207,7 @@ bool IsLink(const std::string& engine_path) {
   std::wstring long_path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetLongPathNameW(path.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
-    if (n == 0) return true;
+    if (n == 0) return false;  // cannot tell: scanned, never taken for a link
     if (n < long_path.size())
       return !SameReportedPath(ToUtf16(opened), ToUtf16(WithoutVerbatimPrefix(long_path.substr(0, n))));
     long_path.resize(n);

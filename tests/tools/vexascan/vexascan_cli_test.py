@@ -594,8 +594,8 @@ class WindowsNamesTest(unittest.TestCase):
         write(f"{r}/in/README.txt", b"clean\n")
         write(f"{r}/in/sep/dir/clean.txt", b"clean\n")
         for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir/in.com",  # no path names them
-                     "a:b.com", "what?.com",  # a character Windows forbids: proven substitutes
-                     "CON", "LPT1", "con.d", "trail.", "trail ", "dir./in.com"):  # verbatim paths
+                     "a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com",  # characters Windows forbids
+                     "CON", "LPT1", "con.d", "trail.", "trail ", "dir./in.com"):  # a verbatim path holds them
             write(f"{r}/in/{name}", EICAR)
 
     @classmethod
@@ -603,8 +603,8 @@ class WindowsNamesTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def test_every_infected_name_is_found_or_said_to_have_no_windows_form(self):
-        expected = {name: "FOUND" for name in ("a:b.com", "what?.com", "CON", "LPT1", "con.d", "trail.", "trail ",
-                                               "dir./in.com")}
+        expected = {name: "FOUND" for name in ("a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com", "CON",
+                                               "LPT1", "con.d", "trail.", "trail ", "dir./in.com")}
         expected.update({name: "ERROR" for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir")})
         folder = wine_path(f"{self.root}/in")
         runs = [["-j", "1"], ["-j", "4"], ["-j", "6"], ["-j", "6", *lanes()[1]]]
@@ -616,7 +616,8 @@ class WindowsNamesTest(unittest.TestCase):
                 for o in objects:
                     if o["event"] == "error":
                         self.assertEqual(o["message"], self.NO_FORM)
-                self.assertEqual((objects[-1]["files"], objects[-1]["errors"], rc), (8 + 2, 3, 2))
+                self.assertEqual((objects[-1]["files"], objects[-1]["errors"], objects[-1]["links_skipped"], rc),
+                                 (11 + 2, 3, 0, 2))
         # As the launcher hands a Linux folder over: its own lanes, default -j.
         rc, out, err = vexascan(*launcher_arguments(self.root, "scan", "-r", "--json", "in"))
         self.assertEqual(verdicts(json_lines(out), "in"), expected, err)
