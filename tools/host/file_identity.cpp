@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/unique_handle.h"
+#include "tools/host/windows_name.h"
 
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apc_context,
                                                PIO_STATUS_BLOCK io, PVOID buffer, ULONG length,
@@ -93,6 +94,47 @@ std::wstring FinalPathOf(const std::wstring& path) {
     if (n == 0) return {};
     if (n < final_path.size()) return WithoutVerbatimPrefix(final_path.substr(0, n));
     final_path.resize(n + 1);
+  }
+}
+
+namespace {
+
+std::u16string Units(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::wstring_view NameOf(std::wstring_view path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+// A folder's path without its separator at the end (`Z:\` stays `Z:`).
+std::wstring_view FolderOf(std::wstring_view path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring_view::npos ? std::wstring_view() : path.substr(0, cut);
+}
+
+}  // namespace
+
+bool LinkCheck::IsLink(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return false;
+  const std::wstring opened = FinalPathOf(path);
+  if (opened.empty()) return false;
+  const std::wstring folder = path.substr(0, cut + 1);
+  if (folder != folder_) {
+    folder_ = folder;
+    resolved_folder_ = FinalPathOf(folder);
+    while (!resolved_folder_.empty() && resolved_folder_.back() == L'\\') resolved_folder_.pop_back();
+  }
+  if (resolved_folder_.empty()) return false;
+  if (!SameReportedPath(Units(FolderOf(opened)), Units(resolved_folder_))) return true;
+  if (SameReportedPath(Units(NameOf(opened)), Units(NameOf(path)))) return false;
+  // A short name in the path: its long form is the name.
+  std::wstring long_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetLongPathNameW(path.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (n == 0) return false;
+    if (n < long_path.size()) return !SameReportedPath(Units(NameOf(opened)), Units(NameOf(long_path.substr(0, n))));
+    long_path.resize(n);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "tools/host/folder_listing.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
-#include "tools/host/windows_name.h"
 #include "tools/host/worker_process.h"
 #include "tools/host/worker_protocol.h"
 
@@ -24,17 +23,18 @@ using platform::CriticalSectionGuard;
 
 class EngineLane final : public ScanLane {
  public:
-  EngineLane(IFileScan* engine, bool follow_links) : engine_(engine), follow_links_(follow_links) {}
+  EngineLane(IFileScan* engine, bool follow_links) : engine_(engine), links_(follow_links ? nullptr : &check_) {}
   void Send(const ScanBatch&) override {}
   bool Receive(ScanBatch& batch) override {
     for (ScanEntry& entry : batch)
-      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path, follow_links_);
+      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path, links_);
     return true;
   }
 
  private:
   IFileScan* engine_;
-  bool follow_links_;
+  LinkCheck check_;
+  LinkCheck* links_;  // null: links are followed
 };
 
 // A lane of worker processes: one at a time, started for the lane's first
@@ -197,28 +197,11 @@ class WorkerLane final : public ScanLane {
   bool aborted_ = false;
 };
 
-// The walk hands over the path it found, so a file opened by it really
-// names that path, or the long form of a short one, unless it is a link.
-// When the system does not say, the engine opens it as before.
-bool IsLink(const std::string& engine_path) {
-  const std::wstring path = Utf8ToWide(AnsiToUtf8(engine_path));
-  const std::wstring opened = FinalPathOf(path);
-  if (opened.empty() || SameReportedPath(ToUtf16(opened), ToUtf16(WithoutVerbatimPrefix(path)))) return false;
-  std::wstring long_path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetLongPathNameW(path.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
-    if (n == 0) return false;  // cannot tell: scanned, never taken for a link
-    if (n < long_path.size())
-      return !SameReportedPath(ToUtf16(opened), ToUtf16(WithoutVerbatimPrefix(long_path.substr(0, n))));
-    long_path.resize(n);
-  }
-}
-
 }  // namespace
 
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, bool follow_links) {
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, LinkCheck* links) {
   ScanOutcome outcome;
-  if (!follow_links && IsLink(engine_path)) {
+  if (links && links->IsLink(Utf8ToWide(AnsiToUtf8(engine_path)))) {
     outcome.hr = kLinkNotFollowed;
     return outcome;
   }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/host/file_identity.h"
 #include "tools/host/scan_pipeline.h"
 #include "tools/host/worker_protocol.h"
 #include "vexa.h"
@@ -58,9 +59,9 @@ class ScanLane {
 // link (file_identity.h): the file was not examined.
 constexpr HRESULT kLinkNotFollowed = static_cast<HRESULT>(0xA0560001L);  // customer bit: never the engine's
 
-// ScanFile of one path, with the detection name read from the item; unless
-// `follow_links`, a path that is a link is not scanned.
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, bool follow_links);
+// ScanFile of one path, with the detection name read from the item; with
+// `links`, a path that is a link is not scanned (null: links are followed).
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, LinkCheck* links);
 
 std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine, bool follow_links);
 // What a lane of workers does.

@@ -28,6 +28,7 @@ int RunWorker(const EngineOptions& options, bool follow_links, HostOutput& outpu
   std::string body;
   std::vector<std::string> paths;
   std::vector<WorkerResult> results;
+  LinkCheck links;
   while (ReadMessage(requests, body)) {
     if (KindOfRequest(body) == RequestKind::List) {
       std::u16string folder;
@@ -39,7 +40,7 @@ int RunWorker(const EngineOptions& options, bool follow_links, HostOutput& outpu
     if (!DecodeRequest(body, paths)) return kWorkerFailed;
     results.clear();
     for (const std::string& path : paths) {
-      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path, follow_links);
+      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path, follow_links ? nullptr : &links);
       results.push_back({static_cast<std::uint32_t>(outcome.hr), static_cast<std::uint32_t>(outcome.infected),
                          outcome.name});
     }

@@ -745,6 +745,7 @@ class LinksTest(unittest.TestCase):
         os.symlink("/dev/null", f"{r}/tree/masked.service")
         os.symlink(f"{r}/outside", f"{r}/tree/folder-link")
         os.symlink(f"{r}/tree", f"{r}/tree/loop")
+        os.symlink("clean.txt", f"{r}/tree/sibling.txt")  # a link in its own folder, under another name
 
     @classmethod
     def tearDownClass(cls):
@@ -752,18 +753,18 @@ class LinksTest(unittest.TestCase):
 
     def test_links_in_a_walk_are_skipped_and_counted(self):
         tree = wine_path(f"{self.root}/tree")
-        links = {"evil-link.com": "SKIPPED", "masked.service": "SKIPPED", "folder-link": "SKIPPED", "loop": "SKIPPED"}
+        links = {name: "SKIPPED" for name in ("evil-link.com", "masked.service", "folder-link", "loop", "sibling.txt")}
         for args in (["-j", "1"], ["-j", "4"], ["-j", "6", *lanes()[1]]):
             with self.subTest(args=args):
                 rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "tree", tree)
                 objects = json_lines(out)
                 self.assertEqual(verdicts(objects, "tree"), links, err)
                 self.assertEqual({o["reason"] for o in objects if o["event"] == "skipped"}, {"symbolic link"})
-                self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 4])
+                self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 5])
                 self.assertEqual(rc, 0, err)
         rc, out, err = vexascan("scan", "-r", "--show-as", "tree", tree)
         self.assertIn("tree/evil-link.com: SKIPPED (symbolic link)", out.splitlines())
-        self.assertIn("Links skipped: 4", out.splitlines())
+        self.assertIn("Links skipped: 5", out.splitlines())
 
     def test_follow_links_scans_what_they_point_to_and_a_loop_ends(self):
         tree = wine_path(f"{self.root}/tree")
@@ -776,6 +777,18 @@ class LinksTest(unittest.TestCase):
                     "loop": "SKIPPED",  # back into the folder the walk is in
                 }, err)
                 self.assertEqual(rc, 2)
+
+    def test_a_drive_that_maps_into_the_walked_one_is_no_link(self):
+        """Under Wine C: is a folder of Z:: a file of it met through Z: opens
+        as a C: path, which is no sign of a link."""
+        prefix = os.environ["WINEPREFIX"]
+        write(f"{prefix}/drive_c/vexascan-alias/e.com", EICAR)
+        try:
+            rc, out, err = vexascan("scan", "-r", "--json", "-j", "1", wine_path(prefix))
+            found = [o["path"] for o in json_lines(out) if o["event"] == "found"]
+            self.assertIn(wine_path(f"{prefix}/drive_c/vexascan-alias/e.com"), found, err)
+        finally:
+            shutil.rmtree(f"{prefix}/drive_c/vexascan-alias")
 
     def test_a_link_named_as_an_operand_is_followed(self):
         rc, out, err = vexascan("scan", wine_path(f"{self.root}/tree/evil-link.com"))
