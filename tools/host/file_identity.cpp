@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/link_check.h"
 #include "platform/unique_handle.h"
 #include "tools/host/windows_name.h"
 
@@ -86,15 +87,9 @@ std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
 
 std::wstring FinalPathOf(const std::wstring& path) {
   const platform::UniqueFile file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, kNoFollow, nullptr));
-  if (!file) return {};
-  std::wstring final_path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(file.get(), final_path.data(), static_cast<DWORD>(final_path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return {};
-    if (n < final_path.size()) return WithoutVerbatimPrefix(final_path.substr(0, n));
-    final_path.resize(n + 1);
-  }
+  std::wstring final_path;
+  if (!file || !platform::FinalPathOf(file.get(), &final_path)) return {};
+  return WithoutVerbatimPrefix(final_path);
 }
 
 namespace {

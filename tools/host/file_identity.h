@@ -43,13 +43,14 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
 // prefix; empty when it opens nothing or the system does not say.
 std::wstring FinalPathOf(const std::wstring& path);
 
-// Whether the file a path opens is reached through a symbolic link: the path
-// its handle really opened is not in the folder the path names (resolved
-// the same way, so a drive that maps into another one, as C: into Z: under
-// Wine, counts for nothing), or has another name there than the path's (or
-// its long form). When the system does not say, it is no link: the file is
-// scanned. It keeps the last folder's resolved path, as consecutive paths
-// share their folders.
+// Whether the file a path opens is reached through a symbolic link, for the
+// scan: the path its handle really opened is not in the folder the path
+// names (resolved the same way, so a drive that maps into another one, as C:
+// into Z: under Wine, counts for nothing), or has another name there than
+// the path's (or its long form). When the system does not say, it is no
+// link and the file is scanned; a hard link is a file. (A repair refuses
+// both, and whatever it cannot tell: platform/link_check.h.) The last
+// folder's resolved path is kept, as consecutive paths share their folders.
 class LinkCheck {
  public:
   bool IsLink(const std::wstring& path);
