@@ -32,7 +32,7 @@ std::wstring ShortPath(const std::wstring& path) {
 // line break, '*', '?'): it cannot be opened as it is.
 bool HoldsForbiddenCharacter(const std::wstring& path) {
   for (wchar_t c : path)
-    if (c < 0x20 || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|') return true;
+    if (IsForbiddenInPath(static_cast<char16_t>(c))) return true;
   return false;
 }
 

@@ -27,6 +27,10 @@ bool IsDeviceName(std::u16string_view name) {
          IsPortDigit(base[3]);
 }
 
+bool IsForbiddenInPath(char16_t c) {
+  return c < 0x20 || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+}
+
 bool SameReportedPath(std::u16string_view a, std::u16string_view b) {
   for (;;) {
     const std::size_t a_end = a.find(u'\\'), b_end = b.find(u'\\');
@@ -44,8 +48,7 @@ NameForm FormOfName(std::u16string_view name) {
   NameForm form = NameForm::Plain;
   for (char16_t c : name) {
     if (c == u'\\' || c == u'/') return NameForm::Separator;
-    if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|')
-      form = NameForm::Forbidden;
+    if (c == u':' || IsForbiddenInPath(c)) form = NameForm::Forbidden;
   }
   if (form != NameForm::Plain || name.empty()) return name.empty() ? NameForm::Separator : form;
   if (name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return NameForm::Verbatim;

@@ -22,6 +22,10 @@ enum class NameForm {
 
 NameForm FormOfName(std::u16string_view name);
 
+// A character no Windows path holds anywhere: a control character or one of
+// * ? " < > | (':' only after a drive letter, which a name cannot be).
+bool IsForbiddenInPath(char16_t c);
+
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, in any case, alone or
 // before a dot (`con.d`, `aux.c`); a trailing space or dot of the base too.
 bool IsDeviceName(std::u16string_view name);
