@@ -38,13 +38,6 @@ platform::UniqueFile OpenForReading(const std::wstring& path) {
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool IdentityOf(HANDLE file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
 // The whole file through `file`, or false with the system's error code set.
 bool ReadWhole(HANDLE file, std::vector<std::uint8_t>& bytes) {
   LARGE_INTEGER size;
@@ -160,8 +153,8 @@ bool EngineSession::WaitForDefaultLibrary() {
   if (!FileExists(folder_ + "trojan.lib")) return false;
   // The engine loads it by this path; a --lib naming the same file adds nothing.
   platform::UniqueFile library = OpenForReading(Utf8ToWide(AnsiToUtf8(folder_ + "trojan.lib")));
-  FileIdentity identity;
-  if (library && IdentityOf(library.get(), identity)) loaded_.push_back(identity);
+  if (library)
+    if (const std::optional<FileIdentity> identity = IdentityOfHandle(library.get())) loaded_.push_back(*identity);
   // Checked while the engine loads it: the load and the check read the same bytes.
   if (!library) {
     default_.problem = "library could not be read: " + ErrorText(GetLastError());
@@ -196,23 +189,22 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   if (!library) return "library could not be read: " + ErrorText(GetLastError());
   const CheckedLibrary checked = CheckLibrary(library.get());
   if (!checked.problem.empty()) return checked.problem;
-  FileIdentity identity;
-  if (!IdentityOf(library.get(), identity))
-    return "library could not be read: " + ErrorText(GetLastError());
+  const std::optional<FileIdentity> identity = IdentityOfHandle(library.get());
+  if (!identity) return "library could not be read: " + ErrorText(GetLastError());
   for (const FileIdentity& known : loaded_)
-    if (known == identity) return "library already loaded (it adds nothing the second time)";
+    if (known == *identity) return "library already loaded (it adds nothing the second time)";
   library.reset();
-  std::string error;
-  const std::string engine_path = EnginePathOf(path, {}, error);
-  if (engine_path.empty()) return "library " + error;
+  const EnginePath engine_path = EnginePathOf(path);
+  if (engine_path.ansi.empty()) return "library " + engine_path.error;
   LibraryInfo before, after;
+  std::string error;
   if (!ReadLibraryInfo(before, error)) return error;
-  if (kernel_->LoadLibraryFile(engine_path.c_str()) != S_OK)
+  if (kernel_->LoadLibraryFile(engine_path.ansi.c_str()) != S_OK)
     return "library added no signatures: it holds none, or it is damaged";
   if (!ReadLibraryInfo(after, error)) return error;
   if (!GrewBy(before.total, after.total, checked.total)) return kNotWhatWasChecked;
   flagged_ = flagged_ || checked.flagged;
-  loaded_.push_back(identity);
+  loaded_.push_back(*identity);
   return {};
 }
 

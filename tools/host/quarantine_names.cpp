@@ -1,6 +1,6 @@
 #include "tools/host/quarantine_names.h"
 
-#include "platform/unique_handle.h"
+#include "tools/host/file_identity.h"
 #include "tools/host/repair_journal.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
@@ -8,28 +8,6 @@
 namespace vexa::host {
 
 namespace {
-
-// Attributes only: a file another program holds open is still compared.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool IdentityOf(const platform::UniqueFile& file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
-  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
-bool IdentityOfAnsi(const std::string& path, FileIdentity& identity) {
-  return IdentityOf(platform::UniqueFile(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
-                    identity);
-}
-
-bool IdentityOfUtf8(const std::string& path, FileIdentity& identity) {
-  return IdentityOf(platform::UniqueFile(CreateFileW(Utf8ToWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
-                    identity);
-}
 
 constexpr FILETIME kNever = {};
 
@@ -43,12 +21,12 @@ FILETIME LastWrite(const std::string& utf8_path) {
 }  // namespace
 
 bool JournalQuarantine::Holds(const std::string& path) {
-  FileIdentity identity;
-  if (!IdentityOfAnsi(path, identity)) return false;
+  const std::optional<FileIdentity> identity = IdentityOfAnsiPath(path);
+  if (!identity) return false;
   if (!loaded_) Load();
   for (int pass = 0; pass < 2; ++pass) {
     for (const FileIdentity& known : known_)
-      if (known == identity) return true;
+      if (known == *identity) return true;
     // A repair of this very scan may have written the journal since.
     const FILETIME now = LastWrite(journal_path_);
     if (pass == 1 || CompareFileTime(&now, &stamp_) == 0) break;
@@ -76,8 +54,9 @@ void JournalQuarantine::Load() {
     if (entry.outcome != "done" && entry.outcome != "scheduled") continue;
     for (const JournalRecord& record : entry.records) {
       const std::optional<std::string> target = RenameTarget(record);
-      FileIdentity identity;
-      if (target && IdentityOfUtf8(*target, identity)) known_.push_back(identity);
+      if (!target) continue;
+      if (const std::optional<FileIdentity> identity = IdentityOfPath(Utf8ToWide(*target)))
+        known_.push_back(*identity);
     }
   }
 }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/host/engine_session.h"
+#include "tools/host/file_identity.h"
 
 namespace vexa::host {
 

@@ -50,7 +50,9 @@ class ResultPrinter {
         quarantine_(options, terminal) {}
 
   void Print(const ScanEntry& entry) {
-    if (!entry.NeedsScan()) {
+    if (entry.link) {
+      SkippedLink(entry);
+    } else if (!entry.NeedsScan()) {
       Error(entry, entry.error);
     } else if (entry.outcome.hr != S_OK) {
       // Never clean: the engine did not say what is in the file.
@@ -79,6 +81,7 @@ class ResultPrinter {
     summary.Count("found", "Found", found_).Count("errors", "Errors", errors_);
     if (!signatures_)
       summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
+    summary.Count("links_skipped", "Links skipped", links_);
     if (repairer_) AddRepairRows(summary, *repairer_);
     summary.Print(terminal_, options_.json, stopped, seconds);
   }
@@ -107,6 +110,17 @@ class ResultPrinter {
 
   std::string NoSignaturesNote() const { return signatures_ ? "" : " (no signatures loaded)"; }
 
+  // Not examined, and not an error: a link met in a folder is not followed
+  // unless asked (--follow-links), as a Linux scanner does.
+  void SkippedLink(const ScanEntry& entry) {
+    ++links_;
+    if (options_.quiet || options_.infected_only) return;
+    if (options_.json)
+      terminal_.Out(JsonObject().Text("event", "skipped").Text("path", entry.shown).Text("reason", "symbolic link").Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": SKIPPED (symbolic link)");
+  }
+
   void Error(const ScanEntry& entry, const std::string& message) {
     ++errors_;
     ReportError(terminal_, options_, entry.shown, message);
@@ -114,7 +128,7 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    const long met = files_ + quarantine_.Count() + errors_;
+    const long met = files_ + quarantine_.Count() + errors_ + links_;
     terminal_.Progress("[" + std::to_string(met) + " files, " + std::to_string(found_) + " found] ",
                        ShownText(entry.shown));
   }
@@ -129,6 +143,7 @@ class ResultPrinter {
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
+  long links_ = 0;
 };
 
 }  // namespace
