@@ -735,7 +735,12 @@ class WindowsNamesTest(unittest.TestCase):
                               "--show-as", "later", wine_path(f"{r}/later/Főtanúsítvány.com")],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            first = p.stdout.readline()  # the first result: the walk has met the file
+            # The walk only lists while the scan reads 512 KiB a file: by the
+            # hundredth result it has met the file, and 400 files are left to
+            # scan before the engine takes it.
+            first = p.stdout.readline()
+            for _ in range(99):
+                p.stdout.readline()
             write(f"{r}/later/{alias}", b"clean twin\n")
             out, err = p.communicate(timeout=300)
         finally:
@@ -781,7 +786,8 @@ class LinksTest(unittest.TestCase):
                 rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "tree", tree)
                 objects = json_lines(out)
                 self.assertEqual(verdicts(objects, "tree"), links, err)
-                self.assertEqual({o["reason"] for o in objects if o["event"] == "skipped"}, {"symbolic link"})
+                self.assertEqual({(o["status"], o["reason"]) for o in objects if o["event"] == "skipped"},
+                                 {("skipped", "symbolic link")})
                 self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 5])
                 self.assertEqual(rc, 0, err)
         rc, out, err = vexascan("scan", "-r", "--show-as", "tree", tree)
