@@ -5,17 +5,20 @@
 
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/engine_session.h"
+#include "tools/host/engine_session.h"
 #include "tools/vexascan/error_report.h"
-#include "tools/vexascan/interrupt.h"
+#include "tools/host/interrupt.h"
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/repairer.h"
-#include "tools/vexascan/report_item_reader.h"
-#include "tools/vexascan/stopwatch.h"
+#include "tools/host/repairer.h"
+#include "tools/host/report_item_reader.h"
+#include "tools/host/stopwatch.h"
 #include "tools/vexascan/summary.h"
-#include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/terminal_output.h"
+#include "tools/host/text_encoding.h"
 
 namespace vexa::vexascan {
+
+using namespace vexa::host;
 
 namespace {
 
@@ -172,10 +175,11 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
 }  // namespace
 
 int RunCheck(const Options& options, Terminal& terminal) {
-  std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
+  TerminalOutput output(options, terminal);
+  std::unique_ptr<EngineSession> engine = PrepareEngine(EngineOptionsOf(options), output);
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
-  if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
+  if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
   CheckPrinter printer(options, terminal);
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
@@ -192,14 +196,14 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
-  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, terminal);
+  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, output);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
         .Count("locations", "Locations checked", printer.Locations())
         .Count("files", "Files scanned", printer.Files())
         .Count("found", "Found", printer.Found());
-    if (repairer) repairer->AddSummaryRows(summary);
+    if (repairer) AddRepairRows(summary, *repairer);
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;

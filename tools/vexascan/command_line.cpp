@@ -281,4 +281,31 @@ const char* UsageText() {
          "before the end.\n";
 }
 
+host::EngineOptions EngineOptionsOf(const Options& options) {
+  host::EngineOptions engine;
+  engine.libraries = options.libraries;
+  engine.shown_libraries = options.shown_libraries;
+  engine.profile = options.profile;
+  engine.quiet = options.quiet;
+  return engine;
+}
+
+host::RepairOptions RepairOptionsOf(const Options& options) {
+  host::RepairOptions repair;
+  repair.action = options.action;
+  repair.journal = options.journal;
+  return repair;
+}
+
+host::ScanOptions ScanOptionsOf(const Options& options) {
+  host::ScanOptions scan;
+  scan.paths = options.paths;
+  scan.shown_paths = options.shown_paths;
+  scan.recursive = options.recursive;
+  scan.jobs = options.jobs;
+  scan.engine = EngineOptionsOf(options);
+  scan.worker_launcher = options.worker_launcher;
+  return scan;
+}
+
 }  // namespace vexa::vexascan

@@ -8,13 +8,15 @@
 
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/repair_journal.h"
-#include "tools/vexascan/stopwatch.h"
+#include "tools/host/repair_journal.h"
+#include "tools/host/stopwatch.h"
 #include "tools/vexascan/summary.h"
-#include "tools/vexascan/text_encoding.h"
-#include "tools/vexascan/undo_records.h"
+#include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
 
 namespace vexa::vexascan {
+
+using namespace vexa::host;
 
 namespace {
 

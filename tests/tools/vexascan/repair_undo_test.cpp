@@ -1,4 +1,4 @@
-// vexascan's repairs and undo over the real engine and the prefix's real
+// The repairs and vexascan's undo over the real engine and the prefix's real
 // registry, INI files and files: each repair of each kind, then undo, and
 // the state read back is the state before.
 #include <gtest/gtest.h>
@@ -14,11 +14,14 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/repair_journal.h"
-#include "tools/vexascan/repairer.h"
+#include "tools/host/repair_journal.h"
+#include "tools/host/repairer.h"
+#include "tools/vexascan/terminal_output.h"
 
 namespace vexa::vexascan {
 namespace {
+
+using namespace vexa::host;
 
 using platform::ComPtr;
 using test::HostItem;
@@ -74,7 +77,7 @@ class RepairUndoTest : public test::PrivateKeyTest {
     PrivateKeyTest::SetUp();
     options_.journal = folder_.Path() + "\\journal.txt";
     options_.action = FileAction::Rename;
-    repairer_ = Repairer::Create(options_, terminal_);
+    repairer_ = Repairer::Create(RepairOptionsOf(options_), output_);
     ASSERT_TRUE(repairer_);
     classes_ = "vexa-tests-host-" + std::to_string(GetCurrentProcessId());
     SHDeleteKeyA(HKEY_CLASSES_ROOT, classes_.c_str());
@@ -110,6 +113,7 @@ class RepairUndoTest : public test::PrivateKeyTest {
   TempFolder folder_;
   Options options_;
   Terminal terminal_;
+  TerminalOutput output_{options_, terminal_};
   std::unique_ptr<Repairer> repairer_;
   std::string classes_;
 };
@@ -192,6 +196,7 @@ TEST_F(RepairUndoTest, RenamedFileComesBackOnceItsNameIsFreeAgain) {
 
 TEST_F(RepairUndoTest, DeletedFileCannotComeBackAndLeavesTheJournal) {
   options_.action = FileAction::Delete;
+  repairer_ = Repairer::Create(RepairOptionsOf(options_), output_);
   ComPtr<IReportItem> item = FoundFile("gone.exe");
   repairer_->Repair(item.get());
   ASSERT_FALSE(FileExists(folder_.Path() + "\\gone.exe"));
@@ -215,7 +220,7 @@ TEST_F(RepairUndoTest, FoundFileIsLookedAtAgainBeforeItIsRepaired) {
 
 TEST_F(RepairUndoTest, NothingIsChangedWhenTheJournalCannotBeWritten) {
   options_.journal = folder_.Path() + "\\no such folder\\journal.txt";
-  std::unique_ptr<Repairer> repairer = Repairer::Create(options_, terminal_);
+  std::unique_ptr<Repairer> repairer = Repairer::Create(RepairOptionsOf(options_), output_);
   SetString("X", "C:\\EVIL.EXE");
   HostItem item = StartupValueItem("X", "C:\\EVIL.EXE");
   ComPtr<IReportItem> file = FoundFile("kept.exe");
