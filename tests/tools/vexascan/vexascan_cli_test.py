@@ -544,10 +544,11 @@ class LaneTest(unittest.TestCase):
             alone.append(without_time(out))
         together = [subprocess.Popen(self.scan_command(f"tree{k}"), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     for k in range(self.TREES)]
+        deadline = time.time() + 120
         try:
             for k, p in enumerate(together):
                 with self.subTest(tree=k):
-                    out, err = p.communicate(timeout=120)
+                    out, err = p.communicate(timeout=max(1, deadline - time.time()))
                     self.assertEqual(p.returncode, 1, err)
                     self.assertEqual(without_time(out.decode("utf-8")), alone[k])
                     self.assertEqual(json_lines(out.decode("utf-8"))[-1]["found"], len(range(0, 2500, 40 + k)))
