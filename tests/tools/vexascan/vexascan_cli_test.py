@@ -762,29 +762,36 @@ class CrashTest(unittest.TestCase):
                 self.assertNotIn("Killed", err.decode("utf-8"))  # no word of the shell's about the worker ended
 
     def test_the_launcher_ended_leaves_no_worker_behind(self):
-        """./vexa ended while a worker hangs, by Ctrl+C (the terminal signals
-        the launcher's process group) or by SIGTERM: it ends with vexascan's
-        code and nothing of the scan is left running."""
+        """./vexa ended while a worker hangs: by Ctrl+C (the terminal signals
+        the launcher's process group), by SIGTERM, or vexascan itself killed.
+        It ends with vexascan's code, without a word of the shell's, and
+        nothing of the scan is left running."""
         # Sourced, the launcher runs vexascan from this folder in this prefix.
         script = 'source "$1"; bin=$2; prefix=$WINEPREFIX; wine_env=(); shift 2; args=("$@"); run_vexascan'
-        for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 128 + signal.SIGTERM)):
-            with self.subTest(signal=sig):
-                p = subprocess.Popen(["bash", "-c", script, "launcher", LAUNCHER, self.root, "scan", "-r", "--json", "-j", "2",
-                                      *lanes()[1], wine_path(f"{self.root}/hang")],
+        for how, code in (("Ctrl+C", 130), ("SIGTERM", 128 + signal.SIGTERM), ("vexascan killed", 128 + 9)):
+            with self.subTest(how=how):
+                p = subprocess.Popen(["bash", "-c", script, "launcher", LAUNCHER, self.root, "scan", "-r", "--json",
+                                      "-j", "2", *lanes()[1], wine_path(f"{self.root}/hang")],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
                 try:
                     time.sleep(5)
                     self.assertIsNone(p.poll(), "the scan cannot end while a worker hangs")
                     self.assertNotEqual(lane_processes(), [])
-                    if sig == signal.SIGINT:
-                        os.killpg(p.pid, sig)
+                    if how == "Ctrl+C":
+                        os.killpg(p.pid, signal.SIGINT)
+                    elif how == "SIGTERM":
+                        p.send_signal(signal.SIGTERM)
                     else:
-                        p.send_signal(sig)
+                        with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+                            os.kill(int(f.read().split()[0]), signal.SIGKILL)
                     out, err = p.communicate(timeout=30)
                 finally:
                     if p.poll() is None:
                         p.kill()
                 self.assertEqual(p.returncode, code, err)
+                # The shells' own lines name their script (the launcher's in the user's language).
+                self.assertEqual([line for line in err.decode("utf-8").splitlines()
+                                  if line.startswith(LAUNCHER) or "wine-lane" in line], [])
                 self.assertEqual(lanes_left(), [])
 
 
