@@ -67,6 +67,10 @@ NAME=killed "$lane_script" run 1 tk killself </dev/null >"$work/killed.out" 2>"$
 [ "$(end_mark_of "$work/killed.out")" = ffffffff89000000 ] ||
   fail "end mark of a killed worker: $(end_mark_of "$work/killed.out")"
 [ ! -s "$work/killed.err" ] || fail "standard error of a killed worker: $(cat "$work/killed.err")"
+# A scan that has gone when its worker ends cannot take the end mark: no
+# word about that either.
+NAME=gone "$lane_script" run 1 tg sleep 0.3 </dev/null 2>"$work/gone.err" | true
+[ ! -s "$work/gone.err" ] || fail "standard error when the scan has gone: $(cat "$work/gone.err")"
 NAME=exit3 "$lane_script" run 1 te exit 3 </dev/null >"$work/exit3.out" || fail "run failed"
 [ "$(end_mark_of "$work/exit3.out")" = ffffffff03000000 ] || fail "end mark of exit 3: $(end_mark_of "$work/exit3.out")"
 
