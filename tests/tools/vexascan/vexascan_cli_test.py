@@ -783,7 +783,10 @@ class CrashTest(unittest.TestCase):
                         p.send_signal(signal.SIGTERM)
                     else:
                         with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
-                            os.kill(int(f.read().split()[0]), signal.SIGKILL)
+                            children = f.read().split()
+                        with open(f"/proc/{children[0]}/cmdline", "rb") as f:
+                            self.assertIn(b"vexascan.exe", f.read())
+                        os.kill(int(children[0]), signal.SIGKILL)
                     out, err = p.communicate(timeout=30)
                 finally:
                     if p.poll() is None:
