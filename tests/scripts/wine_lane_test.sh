@@ -105,7 +105,7 @@ running "$a1" && fail "end a left its first worker"
 running "$a2" && fail "end a left its second worker"
 running "$b1" || fail "end a ended a worker of run b"
 VEXA_LANE_RUN=b "$lane_script" kill 1 tb1
-for i in $(seq 100); do running "$b1" || break; sleep 0.05; done
+for _ in $(seq 100); do running "$b1" || break; sleep 0.05; done
 running "$b1" && fail "kill left the worker it was asked to end"
 kill -KILL "$bystander"
 { wait; } 2>/dev/null
