@@ -234,8 +234,15 @@ class SetupTest(unittest.TestCase):
         write(journal, b"journal\r\n")
         write(os.path.join(installed, "vexa", "repair-journal.txt"), b"journal without APPDATA\r\n")
         write(os.path.join(installed, "mine.lib"), b"TGTL the user's\r\n")
+        # Lines of a damaged list that are not plain file names remove nothing.
+        outside = unix(self.program_files + "\\outside.txt")
+        write(outside, b"not the setup's\r\n")
+        with open(os.path.join(installed, "setup-files.txt"), "ab") as f:
+            f.write(b"*\r\n*.lib\r\n..\\outside.txt\r\n" + self.program_files.encode() + b"\\outside.txt\r\n")
 
         self.uninstall(folder)
+        self.assertEqual(read(outside), b"not the setup's\r\n")
+        os.remove(outside)
         self.assert_nothing_installed(folder)
         self.assertEqual(read(journal), b"journal\r\n")
         self.assertEqual(tree(installed), {os.path.join("vexa", "repair-journal.txt"): hashlib.sha256(b"journal without APPDATA\r\n").hexdigest(),
