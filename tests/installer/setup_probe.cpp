@@ -8,6 +8,9 @@
 //                                    process it started (an uninstaller
 //                                    runs from a copy of itself); its exit
 //                                    code
+//   setup_probe desktop              makes the session's desktop, so that
+//                                    its process is no child of a program
+//                                    that "run" waits for
 // Exit code 0 when the answer was found, 1 when it was not (the reason on
 // the output), 2 for a bad command line.
 #include <windows.h>
@@ -190,6 +193,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"version" && argc == 3) return Version(argv[2]);
   if (command == L"window" && argc >= 3) return Window(argc - 2, argv + 2);
   if (command == L"run" && argc >= 3) return Run(argc - 2, argv + 2);
-  Write(L"usage: setup_probe link FILE | version FILE | window PROGRAM [ARGS...] | run PROGRAM [ARGS...]\n");
+  if (command == L"desktop" && argc == 2) return GetDesktopWindow() ? 0 : 1;
+  Write(L"usage: setup_probe link FILE | version FILE | window PROGRAM [ARGS...] | run PROGRAM [ARGS...] | desktop\n");
   return 2;
 }

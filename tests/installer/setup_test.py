@@ -120,7 +120,7 @@ class SetupTest(unittest.TestCase):
         # Its own processes (services, the desktop) start with the first
         # program, without the pipes of the programs the test reads.
         subprocess.run(["wineserver", "-p"], check=True)
-        subprocess.run([ARGS.wine_exec, ARGS.probe, "version", "C:\\windows\\system32\\user32.dll"],
+        subprocess.run([ARGS.wine_exec, ARGS.probe, "desktop"],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=120)
         cls.work = tempfile.mkdtemp(prefix="vexa-setup-test-")
