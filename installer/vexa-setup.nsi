@@ -71,6 +71,8 @@ LangString UninstallLink ${LANG_ENGLISH} "Uninstall vexa"
 LangString UninstallLink ${LANG_SIMPCHINESE} "卸载 vexa"
 LangString NewerInstalled ${LANG_ENGLISH} "vexa $InstalledVersion is installed in $InstalledFolder, newer than this setup (${VERSION}). Nothing was changed."
 LangString NewerInstalled ${LANG_SIMPCHINESE} "$InstalledFolder 中已安装 vexa $InstalledVersion，比本安装程序 (${VERSION}) 更新。没有做任何更改。"
+LangString InUse ${LANG_ENGLISH} "$Text is in use. Close vexa and run the setup again. Nothing was changed."
+LangString InUse ${LANG_SIMPCHINESE} "$Text 正在使用中。请关闭 vexa 后重新运行安装程序。没有做任何更改。"
 LangString KeptJournal ${LANG_ENGLISH} "Kept: the repair journal $0. With it vexascan undo puts back what repairs changed."
 LangString KeptJournal ${LANG_SIMPCHINESE} "已保留修复日志 $0。vexascan undo 可以用它恢复修复所做的更改。"
 LangString KeptFolder ${LANG_ENGLISH} "Kept: $INSTDIR, with the files the setup did not install (libraries you added, a repair journal, quarantined files)."
@@ -202,6 +204,28 @@ FunctionEnd
 !insertmacro REMOVE_SHELL_ENTRIES_FUNCTION ""
 !insertmacro REMOVE_SHELL_ENTRIES_FUNCTION "un."
 
+; Before anything changes: every file of the payload that is there already
+; must be writable. A program of the installed version still running (or a
+; file held open) would otherwise fail the setup halfway through, and a
+; silent setup would retry for ever.
+!macro VEXA_INSTALL_FILE NAME SOURCE
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${NAME}" a
+    ${If} ${Errors}
+      StrCpy $Text "$INSTDIR\${NAME}"
+      MessageBox MB_OK|MB_ICONSTOP "$(InUse)" /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+    FileClose $0
+  ${EndIf}
+!macroend
+Function CheckPayloadWritable
+  !insertmacro VEXA_PAYLOAD
+FunctionEnd
+!macroundef VEXA_INSTALL_FILE
+
 ; One file of the payload: installed and listed as the setup's.
 !macro VEXA_INSTALL_FILE NAME SOURCE
   File "/oname=${NAME}" "${SOURCE}"
@@ -223,6 +247,7 @@ FunctionEnd
 
 Section "vexa" SectionMain
   SectionIn RO
+  Call CheckPayloadWritable
   SetOutPath "$INSTDIR"
   ClearErrors
   FileOpen $Manifest "$INSTDIR\${MANIFEST}.new" w

@@ -16,7 +16,9 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
+#include <set>
 #include <string>
 
 #include "platform/com_ptr.h"
@@ -121,27 +123,45 @@ bool Start(int argc, wchar_t** argv, DWORD flags, PROCESS_INFORMATION* started) 
   return true;
 }
 
+// Processes started, directly or not, by one of `family` and still running:
+// added to it. Whether any was found.
+bool FindRunningDescendants(std::set<DWORD>* family) {
+  UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  bool found = false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (family->count(entry.th32ParentProcessID) == 0 || family->count(entry.th32ProcessID) != 0) continue;
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+      family->insert(entry.th32ProcessID);
+      found = true;
+    }
+  }
+  return found;
+}
+
 int Run(int argc, wchar_t** argv) {
-  UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
   PROCESS_INFORMATION started = {};
-  if (!job || !Start(argc, argv, CREATE_SUSPENDED, &started)) return 1;
+  if (!Start(argc, argv, 0, &started)) return 1;
   UniqueKernelHandle process(started.hProcess);
   UniqueKernelHandle thread(started.hThread);
-  if (!AssignProcessToJobObject(job.get(), process.get())) {
-    Write(L"cannot make a job of it: error " + Number(GetLastError()) + L"\n");
-    TerminateProcess(process.get(), 1);
-    return 1;
-  }
-  ResumeThread(thread.get());
-  WaitForSingleObject(process.get(), INFINITE);
+  std::set<DWORD> family = {started.dwProcessId};
+  // An uninstaller starts a copy of itself and ends: the run ends when no
+  // process it started, directly or not, runs any more.
   for (;;) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    if (!QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof(accounting), nullptr)) {
-      Write(L"cannot query the job: error " + Number(GetLastError()) + L"\n");
-      return 1;
+    WaitForSingleObject(process.get(), INFINITE);
+    bool running = false;
+    while (FindRunningDescendants(&family)) running = true;
+    if (!running) {
+      bool any = false;
+      for (DWORD id : family) {
+        UniqueKernelHandle member(OpenProcess(SYNCHRONIZE, FALSE, id));
+        any = any || (member && WaitForSingleObject(member.get(), 0) == WAIT_TIMEOUT);
+      }
+      if (!any) break;
     }
-    if (accounting.ActiveProcesses == 0) break;
     Sleep(50);
   }
   DWORD code = 0;

@@ -285,6 +285,21 @@ class SetupTest(unittest.TestCase):
         journal = unix(self.appdata + "\\vexa\\repair-journal.txt")
         write(journal, b"journal\r\n")
 
+        # A program of the installed version in use: the upgrade says so and
+        # changes nothing, where it would otherwise stop halfway.
+        def state():
+            return (tree(installed), tree(self.menu), [registry_key(k) for k in SETUP_KEYS])
+        before = state()
+        holder = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, folder + "\\vexascan.exe"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            self.assertEqual(run_setup(self.newer_setup, "/S"), 2)
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        self.assertEqual(state(), before)
+
         # The upgrade goes where the installation is, without /D.
         entry = self.install(self.newer_setup)
         self.assertEqual(entry["DisplayVersion"], self.newer_version)
@@ -298,9 +313,7 @@ class SetupTest(unittest.TestCase):
         rc, out = probe("version", windows(self.newer_setup))
         self.assertEqual(out.split("\t")[:2], [self.newer_version, self.newer_version])
 
-        # The older setup says so and changes nothing, silent or not.
-        def state():
-            return (tree(installed), tree(self.menu), [registry_key(k) for k in SETUP_KEYS])
+        # The older setup says so and changes nothing.
         before = state()
         self.assertEqual(run_setup(ARGS.setup, "/S"), 2)
         self.assertEqual(run_setup(ARGS.setup, "/S", "/D=C:\\elsewhere"), 2)
@@ -327,6 +340,7 @@ def main():
     p.add_argument("--version", required=True)
     p.add_argument("--desktop-host", default="")
     p.add_argument("--probe", required=True)
+    p.add_argument("--hold-file", required=True)
     p.add_argument("--wine-exec", required=True)
     ARGS, rest = p.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
