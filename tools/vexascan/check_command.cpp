@@ -1,21 +1,26 @@
 // vexascan check MODE: a system check on the engine's worker thread, its
 // events printed as they arrive by the sink below.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/engine_session.h"
+#include "tools/host/engine_session.h"
 #include "tools/vexascan/error_report.h"
-#include "tools/vexascan/interrupt.h"
+#include "tools/host/interrupt.h"
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/repairer.h"
-#include "tools/vexascan/report_item_reader.h"
-#include "tools/vexascan/stopwatch.h"
+#include "tools/host/repairer.h"
+#include "tools/host/report_item_reader.h"
+#include "tools/host/restored_commands.h"
+#include "tools/host/stopwatch.h"
 #include "tools/vexascan/summary.h"
-#include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/terminal_output.h"
+#include "tools/host/text_encoding.h"
 
 namespace vexa::vexascan {
+
+using namespace vexa::host;
 
 namespace {
 
@@ -169,16 +174,44 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
   }
 }
 
+// Each command the check put right by itself, and whether undo can put it
+// back. False when one could not be journaled.
+bool ShowRestored(const std::vector<RestoredCommand>& changes, const Options& options, Terminal& terminal) {
+  bool journaled = true;
+  for (const RestoredCommand& change : changes) {
+    journaled = journaled && change.journaled;
+    const std::string text = change.now + " (was: " + change.was + ")";
+    if (options.json) {
+      terminal.Out(JsonObject()
+                       .Text("event", "restored")
+                       .Text("target", change.target)
+                       .Text("text", text)
+                       .Boolean("journaled", change.journaled)
+                       .Str());
+    } else if (!options.quiet) {
+      terminal.Out("RESTORED " + change.target + ": " + ShownText(text));
+    }
+    if (!change.journaled)
+      terminal.Err("vexascan: " + change.target + " was put right by the check, but undo cannot put it back: " +
+                   change.error);
+  }
+  return journaled;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Terminal& terminal) {
-  std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
+  TerminalOutput output(options, terminal);
+  std::unique_ptr<EngineSession> engine = PrepareEngine(EngineOptionsOf(options), output);
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
-  if (options.repair && !(repairer = Repairer::Create(options, terminal))) return kExitError;
+  if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
   CheckPrinter printer(options, terminal);
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
+  // Taken before the check changes them; none for the other modes.
+  std::optional<RestoredCommands> restored;
+  if (options.mode == VEXA_CHECK_CONFIGURATION) restored.emplace();
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
@@ -192,18 +225,19 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
-  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, terminal);
+  const bool journaled = !restored || ShowRestored(restored->Journal(options.journal), options, terminal);
+  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, engine->FileScan(), output);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
         .Count("locations", "Locations checked", printer.Locations())
         .Count("files", "Files scanned", printer.Files())
         .Count("found", "Found", printer.Found());
-    if (repairer) repairer->AddSummaryRows(summary);
+    if (repairer) AddRepairRows(summary, *repairer);
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
-  if (repairer && repairer->Failed() > 0) return kExitError;
+  if (!journaled || (repairer && repairer->Failed() > 0)) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

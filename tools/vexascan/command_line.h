@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/host_options.h"
+
 namespace vexa::vexascan {
+
+using host::FileAction;
+using host::ProfileChoice;
 
 // Worker: a scan worker process that a parallel scan starts (not for users).
 enum class Command { Help, Version, Scan, Check, Info, Worker, Undo };
-enum class ProfileChoice { Default, Full, Flagged };
-// What a repair does with a file that was found.
-enum class FileAction { None, Delete, Rename };
 
 struct Options {
   Command command = Command::Help;
@@ -34,12 +36,33 @@ struct Options {
   std::vector<std::string> shown_libraries;
   std::string language;  // --lang: a locale name such as en_US.UTF-8; empty = the system's
   // scan --worker-launcher PROGRAM: start each worker process through it
-  // (tools/vexascan/worker_process.h); empty: start them directly.
+  // (tools/host/worker_process.h); empty: start them directly.
   std::string worker_launcher;
   bool repair = false;             // check --repair (scan: set by --action)
   FileAction action = FileAction::None;  // --action; a check's repair renames by default
   std::string journal;             // --journal; empty: the default place
 };
+
+// The option table, compiled in from tools/vexascan/options.txt (which
+// ./vexa reads too).
+enum class OptionValue { None, Text, Path, ShownPath };
+struct OptionSpec {
+  const char* long_name;
+  char short_name;  // 0: none
+  OptionValue value;
+  unsigned commands;  // a mask of the commands it applies to
+};
+struct OptionTable {
+  const OptionSpec* first;
+  const OptionSpec* last;
+  const OptionSpec* begin() const { return first; }
+  const OptionSpec* end() const { return last; }
+};
+OptionTable AllOptions();
+
+// The operand that names standard input: scan copies what it holds into a
+// temporary file of its own and scans that.
+constexpr const char* kStandardInput = "-";
 
 struct ParsedCommandLine {
   Options options;
@@ -50,6 +73,11 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 const char* UsageText();
+
+// What the shared host code takes of the options.
+host::EngineOptions EngineOptionsOf(const Options& options);
+host::RepairOptions RepairOptionsOf(const Options& options);
+host::ScanOptions ScanOptionsOf(const Options& options);
 
 }  // namespace vexa::vexascan
 

@@ -18,7 +18,6 @@ int RunScan(const Options& options, Terminal& terminal);
 int RunCheck(const Options& options, Terminal& terminal);
 int RunInfo(const Options& options, Terminal& terminal);
 int RunUndo(const Options& options, Terminal& terminal);
-int RunWorker(const Options& options, Terminal& terminal);
 
 }  // namespace vexa::vexascan
 

@@ -1,12 +1,16 @@
 // vexascan info: the library-wide values once the default load has ended.
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/engine_session.h"
+#include "tools/host/engine_session.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/terminal_output.h"
 
 namespace vexa::vexascan {
 
+using namespace vexa::host;
+
 int RunInfo(const Options& options, Terminal& terminal) {
-  std::unique_ptr<EngineSession> engine = PrepareEngine(options, terminal);
+  TerminalOutput output(options, terminal);
+  std::unique_ptr<EngineSession> engine = PrepareEngine(EngineOptionsOf(options), output);
   if (!engine) return kExitError;
   LibraryInfo info;
   std::string error;

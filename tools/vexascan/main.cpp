@@ -4,17 +4,20 @@
 
 #include "tools/vexascan/command_line.h"
 #include "tools/vexascan/commands.h"
-#include "tools/vexascan/crash_handler.h"
-#include "tools/vexascan/interrupt.h"
+#include "tools/host/crash_handler.h"
+#include "tools/host/interrupt.h"
 #include "tools/vexascan/json_line.h"
-#include "tools/vexascan/message_language.h"
+#include "tools/host/message_language.h"
 #include "tools/vexascan/terminal.h"
-#include "tools/vexascan/text_encoding.h"
+#include "tools/vexascan/terminal_output.h"
+#include "tools/host/worker_command.h"
+#include "tools/host/text_encoding.h"
 
 // The wide entry point: arguments keep every character, also those the
 // ANSI code page cannot hold; they are UTF-8 from here on.
 int wmain(int argc, wchar_t** argv) {
   using namespace vexa::vexascan;
+  using namespace vexa::host;
   InstallCrashHandler();
   Terminal terminal;
   std::vector<std::string> args;
@@ -45,7 +48,10 @@ int wmain(int argc, wchar_t** argv) {
     case Command::Undo:
       return RunUndo(options, terminal);
     case Command::Worker:
-      return RunWorker(options, terminal);
+      {
+        TerminalOutput output(options, terminal);
+        return vexa::host::RunWorker(EngineOptionsOf(options), output);
+      }
   }
   return kExitError;
 }

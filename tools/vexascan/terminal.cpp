@@ -1,8 +1,10 @@
 #include "tools/vexascan/terminal.h"
 
-#include "tools/vexascan/text_encoding.h"
+#include "tools/host/text_encoding.h"
 
 namespace vexa::vexascan {
+
+using host::Utf8ToWide;
 
 namespace {
 

@@ -1,0 +1,77 @@
+// The engine as this host uses it: vexa.dll loaded from the program's own
+// folder with LoadLibrary, an engine object made through DllGetClassObject
+// (no registration), and its three interfaces.
+#ifndef VEXA_TOOLS_HOST_ENGINE_SESSION_H
+#define VEXA_TOOLS_HOST_ENGINE_SESSION_H
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/unique_handle.h"
+#include "tools/host/host_options.h"
+#include "tools/host/host_output.h"
+#include "vexa.h"
+
+namespace vexa::host {
+
+struct FileIdentity {
+  DWORD volume = 0, index_high = 0, index_low = 0;
+  bool operator==(const FileIdentity& o) const {
+    return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
+  }
+};
+
+struct LibraryInfo {
+  long version = 0;
+  std::string description;   // UTF-8
+  std::string release_date;  // UTF-8
+  long total = 0;
+};
+
+class EngineSession {
+ public:
+  // nullptr with `error` (UTF-8) set when the engine cannot be loaded.
+  static std::unique_ptr<EngineSession> Open(std::string& error);
+  ~EngineSession();
+
+  IScanKernel* Kernel() const { return kernel_.get(); }
+  IFileScan* FileScan() const { return file_scan_.get(); }
+  ISystemCheck* SystemCheck() const { return system_check_.get(); }
+
+  // Returns once the background load of trojan.lib, started by the engine
+  // object, has ended. False when the engine's folder holds no trojan.lib.
+  bool WaitForDefaultLibrary();
+
+  // Loads one more library (UTF-8 path). Empty when it added signatures,
+  // else why not, told apart: the file could not be read, is not a
+  // signature library, was loaded already (the same file by any name), or
+  // held nothing the engine could load.
+  std::string AddLibrary(const std::string& file);
+
+  void SelectProfile(ProfileChoice profile);
+
+  bool ReadLibraryInfo(LibraryInfo& info, std::string& error);
+
+ private:
+  EngineSession() = default;
+
+  std::string folder_;  // ANSI, ends with a backslash
+  std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
+  // Declared first so that it is destroyed after the interfaces.
+  platform::UniqueModule dll_;
+  platform::ComPtr<IScanKernel> kernel_;
+  platform::ComPtr<IFileScan> file_scan_;
+  platform::ComPtr<ISystemCheck> system_check_;
+};
+
+// Reads, prepares and reports (to `output`) what every command needs: the
+// engine, the finished default load, the extra libraries and the profile.
+std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
+
+}  // namespace vexa::host
+
+#endif

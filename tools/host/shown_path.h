@@ -1,0 +1,26 @@
+// How a path is shown: as the user named it. A path under an operand given
+// with --show-as NAME is NAME followed by the names below it, joined with
+// '/' (the launcher gives the Linux form that way); any other path shows as
+// the Windows path it is. Texts are UTF-8.
+#ifndef VEXA_TOOLS_HOST_SHOWN_PATH_H
+#define VEXA_TOOLS_HOST_SHOWN_PATH_H
+
+#include <string>
+#include <string_view>
+
+namespace vexa::host {
+
+struct ShownRoot {
+  std::string text;      // the operand as shown
+  char separator = '\\';  // between the names below it
+};
+
+// The root shown for an operand: `shown_as` when given, else the operand.
+ShownRoot ShownRootOf(std::string_view operand, std::string_view shown_as);
+
+// `folder` (as shown) joined with an entry's name; no separator is doubled.
+std::string ShownChild(std::string_view folder, std::string_view name, char separator);
+
+}  // namespace vexa::host
+
+#endif
