@@ -433,6 +433,9 @@ class CheckRepairTest(unittest.TestCase):
         restored = {r"HKEY_CLASSES_ROOT\regfile\shell\open\command": 'REGEDIT.EXE "%1"',
                     r"HKEY_CLASSES_ROOT\hlpfile\shell\open\command": "WINHLP32.EXE %1"}
         originals = {key: default_value(key) for key in tampered}
+        # Wine has no REG open command: the key this test makes must go again,
+        # or every later mode 2 check of the prefix finds it empty and fills it.
+        existed = {key: reg("query", key)[0] == 0 for key in tampered}
         try:
             for key, command in tampered.items():
                 set_default_value(key, command)
@@ -446,7 +449,9 @@ class CheckRepairTest(unittest.TestCase):
                 self.assertEqual(default_value(key), command)
         finally:
             for key, original in originals.items():
-                if original is None:
+                if not existed[key]:
+                    reg("delete", key, "/f")
+                elif original is None:
                     reg("delete", key, "/ve", "/f")
                 else:
                     set_default_value(key, original)
