@@ -123,6 +123,17 @@ bool Start(int argc, wchar_t** argv, DWORD flags, PROCESS_INFORMATION* started) 
   return true;
 }
 
+// A program of the system folder: a service the system starts on demand for
+// a caller (COM's, the shell's) and that outlives it.
+bool IsSystemProgram(HANDLE process) {
+  wchar_t system[MAX_PATH] = {};
+  wchar_t image[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+  return system_length > 0 && QueryFullProcessImageNameW(process, 0, image, &length) &&
+         _wcsnicmp(image, system, system_length) == 0 && image[system_length] == L'\\';
+}
+
 // Processes started, directly or not, by one of `family` and still running:
 // added to it. Whether any was found.
 bool FindRunningDescendants(std::set<DWORD>* family) {
@@ -133,8 +144,9 @@ bool FindRunningDescendants(std::set<DWORD>* family) {
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     if (family->count(entry.th32ParentProcessID) == 0 || family->count(entry.th32ProcessID) != 0) continue;
-    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+    UniqueKernelHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && !IsSystemProgram(process.get())) {
       family->insert(entry.th32ProcessID);
       found = true;
     }

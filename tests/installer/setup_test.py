@@ -297,6 +297,7 @@ class SetupTest(unittest.TestCase):
             self.assertEqual(run_setup(self.newer_setup, "/S"), 2)
         finally:
             holder.stdin.close()
+            holder.stdout.close()
             holder.wait(timeout=60)
         self.assertEqual(state(), before)
 
