@@ -124,11 +124,12 @@ class SetupTest(unittest.TestCase):
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=120)
         cls.work = tempfile.mkdtemp(prefix="vexa-setup-test-")
-        rc, out, _ = wine("cmd", "/c", "echo %APPDATA%")
+        rc, out, err = wine("cmd", "/c", "echo %APPDATA%")
+        assert rc == 0, err
         cls.appdata = out.decode("gbk").strip()
         cls.program_files = "C:\\Program Files"
         cls.menu = unix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vexa")
-        cls.names = [n for n in open(ARGS.names).read().split() if n]
+        cls.names = read(ARGS.names).decode("utf-8").split()
         cls.newer_setup = cls.build_newer_setup()
 
     @classmethod
