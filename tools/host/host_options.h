@@ -20,6 +20,10 @@ struct EngineOptions {
   std::vector<std::string> shown_libraries;
   ProfileChoice profile = ProfileChoice::Default;
   bool quiet = false;  // no warnings about the default library
+  // Runs even when no library adds signatures (with a warning), where it
+  // would otherwise stop with an error: a scan then judges files by the
+  // engine's built-in rules alone.
+  bool allow_no_signatures = false;
 };
 
 struct RepairOptions {
@@ -32,6 +36,9 @@ struct ScanOptions {
   std::vector<std::string> shown_paths;  // how to show each (shown_path.h); same size or empty
   bool recursive = false;                // enter subfolders
   int jobs = 0;                          // parallel lanes; 0 = one per processor
+  // Symbolic links met in the walk are followed; else they are shown as
+  // skipped (links among the paths are always followed).
+  bool follow_links = false;
   EngineOptions engine;                  // what each worker loads: what this process loaded
   // Starts each worker process through this program (worker_process.h);
   // empty: directly.

@@ -69,8 +69,10 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   const std::string_view name = option.long_name;
   if (name == "recursive") o.recursive = true;
   else if (name == "infected") o.infected_only = true;
+  else if (name == "follow-links") o.follow_links = true;
   else if (name == "json") o.json = true;
   else if (name == "quiet") o.quiet = true;
+  else if (name == "allow-no-signatures") o.allow_no_signatures = true;
   else if (name == "lib") {
     if (value.empty()) return "--lib needs a file name";
     o.libraries.push_back(value);
@@ -266,6 +268,9 @@ const char* UsageText() {
          "  -h, --help             print this text\n"
          "  -r, --recursive        scan: enter subfolders\n"
          "  -i, --infected         scan: print findings only\n"
+         "      --follow-links     scan: follow the symbolic links met in folders\n"
+         "                         (links named as operands are always followed;\n"
+         "                         without it the others are shown as skipped)\n"
          "      --lib FILE         load another signature library (repeatable)\n"
          "      --profile full|flagged   signature profile to scan with\n"
          "      --json             one JSON object per line\n"
@@ -285,6 +290,8 @@ const char* UsageText() {
          "      --repair           check: repair every finding\n"
          "      --journal FILE     the repair journal (default:\n"
          "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
+         "      --allow-no-signatures   scan or check even when no library adds\n"
+         "                         signatures (each result then says so)\n"
          "An option takes its value after it or after '=': --jobs 4, --jobs=4.\n"
          "\n"
          "Apart from mode 2's REG and HLP commands, nothing is changed unless\n"
@@ -302,6 +309,8 @@ host::EngineOptions EngineOptionsOf(const Options& options) {
   engine.shown_libraries = options.shown_libraries;
   engine.profile = options.profile;
   engine.quiet = options.quiet;
+  // Info tells what is loaded, whatever that is.
+  engine.allow_no_signatures = options.allow_no_signatures || options.command == Command::Info;
   return engine;
 }
 
@@ -317,6 +326,7 @@ host::ScanOptions ScanOptionsOf(const Options& options) {
   scan.paths = options.paths;
   scan.shown_paths = options.shown_paths;
   scan.recursive = options.recursive;
+  scan.follow_links = options.follow_links;
   scan.jobs = options.jobs;
   scan.engine = EngineOptionsOf(options);
   scan.worker_launcher = options.worker_launcher;

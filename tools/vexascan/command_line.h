@@ -22,6 +22,7 @@ struct Options {
   Command command = Command::Help;
   bool recursive = false;      // scan: enter subfolders
   bool infected_only = false;  // scan: print findings only
+  bool follow_links = false;   // scan: symbolic links met in a walk are followed, not skipped
   bool json = false;
   bool quiet = false;
   std::vector<std::string> libraries;  // --lib, in command-line order
@@ -41,6 +42,7 @@ struct Options {
   bool repair = false;             // check --repair (scan: set by --action)
   FileAction action = FileAction::None;  // --action; a check's repair renames by default
   std::string journal;             // --journal; empty: the default place
+  bool allow_no_signatures = false;  // --allow-no-signatures: scan or check with no library's signatures
 };
 
 // The option table, compiled in from tools/vexascan/options.txt (which

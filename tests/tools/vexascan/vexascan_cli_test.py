@@ -70,14 +70,15 @@ class HeldFile:
     """Holds a file open with no sharing, from a Wine process, so that no
     other program can open it: what root's file permissions cannot show."""
 
-    def __init__(self, path):
-        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, wine_path(path)],
+    def __init__(self, path, *flags):
+        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, *flags, wine_path(path)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         assert self.process.stdout.readline().strip() == b"held", "hold_file did not open " + path
 
     def release(self):
         self.process.stdin.close()
         self.process.wait(timeout=30)
+        self.process.stdout.close()
 
 
 def vexascan(*args, timeout=120):
@@ -104,6 +105,43 @@ def json_lines(stdout):
     return [json.loads(line) for line in stdout.splitlines() if line.strip()]
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def lane_processes():
+    """The live processes of the lanes of this prefix: lane scripts, workers
+    and the lanes' wineservers (zombies are no processes here: whoever
+    adopted them may never take note of them)."""
+    prefix = os.environ["WINEPREFIX"]
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except (OSError, IndexError):
+            continue
+        home = env.get(b"WINEPREFIX", b"").decode(errors="replace")
+        if home.startswith(prefix + "/vexa-lanes/") or (home == prefix and "wine-lane run " in command):
+            found.append(f"{pid} {command}")
+    return found
+
+
+def lanes_left(seconds=15):
+    """The lane processes still there after a few seconds: a wineserver
+    takes a moment to leave after its last process."""
+    deadline = time.time() + seconds
+    while (left := lane_processes()) and time.time() < deadline:
+        time.sleep(0.2)
+    return left
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -122,6 +160,8 @@ class VexascanTest(unittest.TestCase):
         write(f"{r}/infected/deep/eicar.com", EICAR)
         write(f"{r}/marked/样本.bin", GBK_MARK + b"\n")
         write(f"{r}/marked/full-only.bin", FULL_ONLY_MARK + b"\n")
+        # The mail check's two phrases: a fixed Chinese name of the engine's own.
+        write(f"{r}/mail/message.eml", b"Content-Type: audio/x-wav\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n")
         source = "\n".join([
             "block",
             f"header 7 {gbk_quoted(LIB_DESCRIPTION)} \"2026-01-02\"",
@@ -271,6 +311,20 @@ class VexascanTest(unittest.TestCase):
                 self.assertIn(missing + ": " + text, err)
         rc, out, err = vexascan("scan", missing)
         self.assertIn("找不到文件", err, "without --lang the system chooses: this prefix's is Chinese")
+
+    def test_engine_names_come_with_an_english_rendering_beside_them(self):
+        mail = self.path("mail/message.eml")
+        for lang, shown in (("en_US.UTF-8", "E-mail trojan found (发现邮件型木马)"), ("C", "E-mail trojan found (发现邮件型木马)"),
+                            ("zh_CN.UTF-8", "发现邮件型木马")):
+            with self.subTest(lang=lang):
+                rc, out, err = vexascan("scan", "--lang", lang, mail)
+                self.assertEqual(rc, 1, out + err)
+                self.assertIn(mail + ": " + shown + " FOUND", out.splitlines())
+        rc, out, err = vexascan("scan", "--json", "--lang", "zh_CN.UTF-8", mail)
+        self.assertEqual(json_lines(out)[0], {"event": "found", "path": mail, "name": "发现邮件型木马",
+                                              "name_english": "E-mail trojan found"})
+        rc, out, err = vexascan("scan", "--json", "--lang", "en_US.UTF-8", self.path("infected/deep/eicar.com"))
+        self.assertNotIn("name_english", json_lines(out)[0], "a library's names are its own")
 
 
 class ShownPathTest(unittest.TestCase):
@@ -429,7 +483,7 @@ class ParallelScanTest(unittest.TestCase):
         for i in range(60):
             write(f"{r}/tree/d{i % 3}/f{i:03}.bin", EICAR if i % 7 == 0 else b"plain %d\n" % i)
         write(f"{r}/tree/d1/held.bin", EICAR)
-        write(f"{r}/tree/aux.c", EICAR)  # a device name: the device, not the file, opens
+        write(f"{r}/tree/aux.c", EICAR)  # a device name: scanned by its verbatim path
         os.mkfifo(f"{r}/tree/d2/fifo")
         write(f"{r}/tree/d0/new\nline.txt", b"plain\n")
         cls.held = HeldFile(f"{r}/tree/d1/held.bin")
@@ -464,22 +518,21 @@ class ParallelScanTest(unittest.TestCase):
                         objects = json_lines(out)
                         self.assertIn({"event": "found", "path": tree + "\\d1\\held.bin", "name": "EICAR-Test-File"},
                                       objects)
-                        self.assertEqual([objects[-1][k] for k in ("files", "found", "errors")], [61, 10, 3])
+                        self.assertEqual([objects[-1][k] for k in ("files", "found", "errors")], [62, 11, 2])
                     else:
                         self.assertIn(tree + "\\d1\\held.bin: EICAR-Test-File FOUND", out.splitlines())
         objects = json_lines(out1)
         summary = objects[-1]
-        self.assertEqual((summary["files"], summary["found"], summary["errors"]), (60, 9, 4))
+        self.assertEqual((summary["files"], summary["found"], summary["errors"]), (61, 10, 3))
         errors = {o["path"].rsplit("\\", 1)[1]: o["message"] for o in objects if o["event"] == "error"}
-        self.assertEqual(sorted(errors), ["aux.c", "fifo", "held.bin", "new\nline.txt"])
+        self.assertEqual(sorted(errors), ["fifo", "held.bin", "new\nline.txt"])
         self.assertIn("not a regular file", errors["fifo"])
-        self.assertIn("not a regular file", errors["aux.c"])
         self.assertIn("could not be read", errors["held.bin"])
 
     @staticmethod
     def apart_from_held(text):
         """The lines of every file but held.bin, without the summary."""
-        summary = ("Files scanned:", "Found:", "Errors:", "Time:", '{"event":"summary"')
+        summary = ("Files scanned:", "Found:", "Errors:", "Links skipped:", "Time:", '{"event":"summary"')
         return [line for line in text.splitlines() if "held.bin" not in line and not line.startswith(summary)]
 
     def interrupt(self, *args):
@@ -561,9 +614,504 @@ class WorkerListingTest(unittest.TestCase):
                     self.assertEqual(rc, rc1)
                     self.assertEqual(without_time(out), without_time(out1))
         summary = objects1[-1]
-        # Not files: aux.c, the FIFO, the name with a line break (no short name under Wine), held.
-        self.assertEqual((summary["files"], summary["errors"]), (1500 + 1 + 4200, 4))
-        self.assertEqual(summary["found"], 16 + 1 + 1)
+        # Not files: the FIFO, the name with a line break (no short name under Wine), held.
+        self.assertEqual((summary["files"], summary["errors"]), (1500 + 1 + 1 + 4200, 3))
+        self.assertEqual(summary["found"], 16 + 1 + 1 + 1)
+
+
+def verdicts(objects, root):
+    """Each path reported under ROOT (the --show-as name) and what was said of it."""
+    said = {"found": "FOUND", "skipped": "SKIPPED", "error": "ERROR"}
+    return {o["path"][len(root) + 1:]: said[o["event"]] for o in objects if o["event"] in said}
+
+
+def short_path(path):
+    """The short (8.3) Windows path Wine gives PATH, from Wine itself."""
+    r = subprocess.run([ARGS.wine_exec, "winepath", "-s", wine_path(path)], capture_output=True, check=True)
+    return r.stdout.decode("utf-8").strip()
+
+
+class WindowsNamesTest(unittest.TestCase):
+    """Linux names a Windows path cannot hold as they are. A name holding a
+    backslash, joined into a path, opens another file (README.txt here, and
+    notes.txt outside the folder scanned); a short name may be the real name
+    of a sibling. Each EICAR file below is found or reported, never OK, at
+    any -j and with the workers' listings."""
+
+    NO_FORM = "cannot be examined: its name has no Windows form"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-names-")
+        r = cls.root
+        write(f"{r}/notes.txt", b"clean outside\n")
+        write(f"{r}/in/README.txt", b"clean\n")
+        write(f"{r}/in/sep/dir/clean.txt", b"clean\n")
+        for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir/in.com",  # no path names them
+                     "a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com",  # characters Windows forbids
+                     "CON", "LPT1", "con.d", "trail.", "trail ", "dir./in.com"):  # a verbatim path holds them
+            write(f"{r}/in/{name}", EICAR)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_every_infected_name_is_found_or_said_to_have_no_windows_form(self):
+        expected = {name: "FOUND" for name in ("a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com", "CON",
+                                               "LPT1", "con.d", "trail.", "trail ", "dir./in.com")}
+        expected.update({name: "ERROR" for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir")})
+        folder = wine_path(f"{self.root}/in")
+        runs = [["-j", "1"], ["-j", "4"], ["-j", "6"], ["-j", "6", *lanes()[1]]]
+        for args in runs:
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "in", folder)
+                objects = json_lines(out)
+                self.assertEqual(verdicts(objects, "in"), expected, err)
+                for o in objects:
+                    if o["event"] == "error":
+                        self.assertEqual(o["message"], self.NO_FORM)
+                self.assertEqual((objects[-1]["files"], objects[-1]["errors"], objects[-1]["links_skipped"], rc),
+                                 (11 + 2, 3, 0, 2))
+        # As the launcher hands a Linux folder over: its own lanes, default -j.
+        rc, out, err = vexascan(*launcher_arguments(self.root, "scan", "-r", "--json", "in"))
+        self.assertEqual(verdicts(json_lines(out), "in"), expected, err)
+        self.assertEqual(rc, 2)
+
+    def test_the_backslash_names_through_the_launcher(self):
+        """./vexa itself, in a prefix of its own, on the folder of the attack:
+        README.txt clean beside two EICAR files whose names resolve to it and
+        to notes.txt outside the folder."""
+        repo = os.path.dirname(LAUNCHER)
+        if os.path.realpath(ARGS.vexascan) != os.path.realpath(f"{repo}/build/win/bin/vexascan.exe"):
+            self.skipTest("./vexa runs the build in build/win only")
+        data = tempfile.mkdtemp(prefix="xdg-", dir=self.root)
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        for name in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "WINEDLLOVERRIDES"):
+            env.pop(name, None)
+        r = tempfile.mkdtemp(prefix="attack-", dir=self.root)
+        write(f"{r}/README.txt", b"clean\n")
+        write(f"{r}/x\\..\\README.txt", EICAR)
+        write(f"{r}/..\\notes.txt", EICAR)
+        write(f"{os.path.dirname(r)}/notes.txt", b"clean outside\n")
+        folder = os.path.basename(r)
+        try:
+            for jobs in ("1", "4"):
+                with self.subTest(jobs=jobs):
+                    p = subprocess.run([LAUNCHER, "scan", "-r", "-j", jobs, folder], cwd=os.path.dirname(r),
+                                       env=env, capture_output=True, timeout=300)
+                    out, err = p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+                    self.assertEqual(p.returncode, 2, out + err)
+                    self.assertEqual([line for line in out.splitlines() if line.endswith(": OK")],
+                                     [f"{folder}/README.txt: OK"])
+                    for name in ("x\\..\\README.txt", "..\\notes.txt"):
+                        self.assertIn(f"vexascan: {folder}/{name}: {self.NO_FORM}", err.splitlines())
+        finally:
+            prefix = f"{data}/vexa/wine"
+            for session in glob.glob(f"{prefix}/vexa-lanes/*/") + [prefix]:
+                subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=session), capture_output=True)
+
+    def test_a_linux_name_with_a_backslash_named_on_the_command_line(self):
+        """As a glob hands them to ./vexa: the Wine path of such a Linux path
+        names another file, or one outside the folder."""
+        args = launcher_arguments(self.root, "scan", "--json", "in/x\\..\\README.txt", "in/..\\notes.txt",
+                                  "in/sep\\dir/in.com", "in/what?.com", "in/README.txt")
+        rc, out, err = vexascan(*args)
+        objects = json_lines(out)
+        self.assertEqual([(o["event"], o["path"]) for o in objects[:-1]], [
+            ("error", "in/x\\..\\README.txt"), ("error", "in/..\\notes.txt"), ("error", "in/sep\\dir/in.com"),
+            ("found", "in/what?.com")], err)
+        self.assertEqual({o["message"] for o in objects if o["event"] == "error"}, {self.NO_FORM})
+        self.assertEqual((objects[-1]["files"], rc), (2, 2))
+
+    def test_a_name_with_no_plain_windows_path_is_scanned_as_an_operand(self):
+        names = ("trail.", "CON", "con.d", "what?.com")
+        rc, out, err = vexascan("scan", "--json", *(wine_path(f"{self.root}/in/{n}") for n in names))
+        found = [o["path"] for o in json_lines(out) if o["event"] == "found"]
+        self.assertEqual(found, [wine_path(f"{self.root}/in/{n}") for n in names], err)
+        self.assertEqual(rc, 1, err)
+        rc, out, err = vexascan("scan", wine_path(f"{self.root}/in/x\\..\\README.txt"))
+        self.assertEqual(rc, 0, "a Windows path typed by the user is taken as Windows reads it")
+
+    def test_a_short_name_that_is_a_siblings_real_name_is_never_scanned_for_it(self):
+        r = tempfile.mkdtemp(prefix="twins-", dir=self.root)
+        write(f"{r}/Főtanúsítvány.com", EICAR)  # outside the code page: only a substitute path opens it
+        alias = short_path(f"{r}/Főtanúsítvány.com").rsplit("\\", 1)[1]
+        long_name = "l" * 130
+        write(f"{r}/deep/{long_name}/{long_name}/x.com", EICAR)  # 260 bytes and more
+        folder_alias = short_path(f"{r}/deep/{long_name}").rsplit("\\", 1)[1]
+        self.assertIn("~", alias + folder_alias)
+        write(f"{r}/{alias}", b"clean twin\n")
+        write(f"{r}/deep/{folder_alias}/{long_name}/x.com", b"clean twin\n")
+        for args in (["-j", "1"], ["-j", "4"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "t", wine_path(r))
+                self.assertEqual(verdicts(json_lines(out), "t"), {
+                    "Főtanúsítvány.com": "ERROR",
+                    f"deep/{long_name}/{long_name}/x.com": "ERROR",
+                }, err)
+                self.assertIn("its short path opens another file", err)
+                self.assertEqual((json_lines(out)[-1]["files"], rc), (2, 2))  # the twins, clean
+        shutil.rmtree(r)
+
+    def test_a_twin_made_while_the_scan_runs_does_not_pass_for_the_file(self):
+        """The short path is proven when the walk meets the file and again
+        once the engine is done with it: a twin that appears in between (the
+        walk runs ahead of the scan: it met the file long before the engine
+        takes it) makes the file an error."""
+        r = tempfile.mkdtemp(prefix="swap-", dir=self.root)
+        for i in range(500):  # scanned first, while the walk is done already
+            write(f"{r}/first/f{i:03}.bin", bytes([i % 251]) * 512 * 1024)
+        write(f"{r}/later/Főtanúsítvány.com", EICAR)
+        alias = short_path(f"{r}/later/Főtanúsítvány.com").rsplit("\\", 1)[1]
+        p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "scan", "-j", "1", wine_path(f"{r}/first"),
+                              "--show-as", "later", wine_path(f"{r}/later/Főtanúsítvány.com")],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # The walk only lists while the scan reads 512 KiB a file: by the
+            # hundredth result it has met the file, and 400 files are left to
+            # scan before the engine takes it.
+            first = p.stdout.readline()
+            for _ in range(99):
+                p.stdout.readline()
+            write(f"{r}/later/{alias}", b"clean twin\n")
+            out, err = p.communicate(timeout=300)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        self.assertTrue(first.decode("utf-8").endswith(": OK\n"), first)
+        self.assertEqual([line for line in out.decode("utf-8").splitlines() if line.startswith("later:")], [])
+        self.assertIn("vexascan: later: cannot be examined: the path it was scanned by opened another file once the "
+                      "scan was done", err.decode("utf-8").splitlines())
+        self.assertEqual(p.returncode, 2)
+        shutil.rmtree(r)
+
+
+class LinksTest(unittest.TestCase):
+    """Symbolic links met in a walk are not followed unless asked: a link to
+    a file outside the tree is not scanned (nor repaired) as if it were in
+    it, and a link to the null device (a Linux system keeps such links among
+    its unit files) does not make the scan fail. Links named as operands are
+    followed. Under Wine a link to a file looks like the file (no reparse
+    attribute), a link to a folder is a reparse point."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-links-")
+        r = cls.root
+        write(f"{r}/outside/evil.com", EICAR)
+        write(f"{r}/tree/clean.txt", b"clean\n")
+        os.symlink(f"{r}/outside/evil.com", f"{r}/tree/evil-link.com")
+        os.symlink("/dev/null", f"{r}/tree/masked.service")
+        os.symlink(f"{r}/outside", f"{r}/tree/folder-link")
+        os.symlink(f"{r}/tree", f"{r}/tree/loop")
+        os.symlink("clean.txt", f"{r}/tree/sibling.txt")  # a link in its own folder, under another name
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_links_in_a_walk_are_skipped_and_counted(self):
+        tree = wine_path(f"{self.root}/tree")
+        links = {name: "SKIPPED" for name in ("evil-link.com", "masked.service", "folder-link", "loop", "sibling.txt")}
+        for args in (["-j", "1"], ["-j", "4"], ["-j", "6", *lanes()[1]]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "tree", tree)
+                objects = json_lines(out)
+                self.assertEqual(verdicts(objects, "tree"), links, err)
+                self.assertEqual({(o["status"], o["reason"]) for o in objects if o["event"] == "skipped"},
+                                 {("skipped", "symbolic link")})
+                self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 5])
+                self.assertEqual(rc, 0, err)
+        rc, out, err = vexascan("scan", "-r", "--show-as", "tree", tree)
+        self.assertIn("tree/evil-link.com: SKIPPED (symbolic link)", out.splitlines())
+        self.assertIn("Links skipped: 5", out.splitlines())
+
+    def test_follow_links_scans_what_they_point_to_and_a_loop_ends(self):
+        tree = wine_path(f"{self.root}/tree")
+        for args in (["-j", "1"], ["-j", "4"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", "--follow-links", *args, "--show-as", "tree", tree)
+                self.assertEqual(verdicts(json_lines(out), "tree"), {
+                    "evil-link.com": "FOUND", "folder-link/evil.com": "FOUND",
+                    "masked.service": "ERROR",  # the null device is no regular file
+                    "loop": "SKIPPED",  # back into the folder the walk is in
+                }, err)
+                self.assertEqual(rc, 2)
+
+    def test_a_drive_that_maps_into_the_walked_one_is_no_link(self):
+        """Under Wine C: is a folder of Z:: a file of it met through Z: opens
+        as a C: path, which is no sign of a link."""
+        prefix = os.environ["WINEPREFIX"]
+        write(f"{prefix}/drive_c/vexascan-alias/e.com", EICAR)
+        try:
+            rc, out, err = vexascan("scan", "-r", "--json", "-j", "1", wine_path(prefix))
+            found = [o["path"] for o in json_lines(out) if o["event"] == "found"]
+            self.assertIn(wine_path(f"{prefix}/drive_c/vexascan-alias/e.com"), found, err)
+        finally:
+            shutil.rmtree(f"{prefix}/drive_c/vexascan-alias")
+
+    def test_a_link_named_as_an_operand_is_followed(self):
+        rc, out, err = vexascan("scan", wine_path(f"{self.root}/tree/evil-link.com"))
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn(wine_path(f"{self.root}/tree/evil-link.com") + ": EICAR-Test-File FOUND", out)
+
+
+class LibraryTrustTest(unittest.TestCase):
+    """What a scan's verdicts rest on: every library loads whole, and some
+    library adds signatures, or no file is judged. The default library is
+    tried in copies of the program folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-libraries-")
+        r = cls.root
+        write(f"{r}/two.vsig", b"\n".join([
+            b"block", b'header 1 "two blocks" "2026-01-02"', b"byterun",
+            b'  entry "First.Block" flagged offset 0 "FIRST-BLOCK-MARK"', b"end",
+            b"block", b"byterun", b'  entry "Second.Block" flagged offset 0 "SECOND-BLOCK-MARK"', b"end", b""]))
+        write(f"{r}/empty.vsig", b'block\nheader 1 "no entries" "2026-01-02"\n')
+        write(f"{r}/full-only.vsig", b'block\nbyterun\n  entry "Full.Only" full offset 0 "SECOND-BLOCK-MARK"\nend\n')
+        for name in ("two", "empty", "full-only"):
+            rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{r}/{name}.vsig"), "-o", wine_path(f"{r}/{name}.lib"))
+            assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
+        write(f"{r}/cut.lib", read(f"{r}/two.lib")[:-4])  # the second block's length now runs past the end
+        write(f"{r}/files/second.bin", b"SECOND-BLOCK-MARK\n")
+        write(f"{r}/files/eicar.com", EICAR)
+        # Found by a built-in rule of the engine: no signature needed.
+        write(f"{r}/mail/message.eml", b"Content-Type: audio/x-wav\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n")
+        for i in range(70):  # enough for a parallel scan to start its workers
+            write(f"{r}/many/f{i:02}.txt", b"plain\n")
+        cls.trojan_lib = os.path.join(os.path.dirname(ARGS.vexascan), "trojan.lib")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, rel):
+        return wine_path(f"{self.root}/{rel}")
+
+    def program(self, name, trojan_lib):
+        """vexascan.exe and vexa.dll in a folder of their own, beside the
+        trojan.lib of these bytes (None: none)."""
+        folder = f"{self.root}/program-{name}"
+        os.makedirs(folder, exist_ok=True)
+        for f in (ARGS.vexascan, os.path.join(os.path.dirname(ARGS.vexascan), "vexa.dll")):
+            shutil.copy(f, folder)
+        if trojan_lib is not None:
+            write(f"{folder}/trojan.lib", trojan_lib)
+        return f"{folder}/vexascan.exe"
+
+    def test_a_library_cut_short_stops_everything_before_any_file_is_judged(self):
+        rc, out, err = vexascan("scan", "--lib", self.path("two.lib"), self.path("files/second.bin"))
+        self.assertEqual(rc, 1, "whole, its second block finds the file: " + out + err)
+        cut = self.path("cut.lib")
+        message = "library does not load whole: bad block length at offset 80; the rest of the file is ignored"
+        for args in (["scan", "-r"], ["scan", "-r", "-q"], ["scan", "-r", "-j", "2"], ["info"], ["check", "3"]):
+            with self.subTest(args=args):
+                operands = [self.path("files")] if args[0] == "scan" else []
+                rc, out, err = vexascan(*args, "--lib", cut, *operands)
+                self.assertEqual((rc, out), (2, ""))
+                self.assertIn(cut + ": " + message, err)
+        rc, out, err = vexascan("scan", "--json", "--lib", cut, self.path("files"))
+        self.assertEqual(rc, 2)
+        [event] = json_lines(out)
+        self.assertEqual((event["event"], event["path"]), ("error", cut))
+        self.assertTrue(event["message"].startswith(message), event)
+
+    def test_the_default_library_is_checked_the_same_way(self):
+        program = self.program("cut", read(self.trojan_lib)[:20])
+        for extra in ([], ["--lib", self.path("two.lib")], ["--allow-no-signatures"]):
+            with self.subTest(extra=extra):
+                rc, out, err = run(program, "scan", "-q", *extra, self.path("files/eicar.com"))
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("trojan.lib: library does not load whole: bad block length at offset 0", err)
+
+    def test_a_default_library_the_engine_could_not_load_stops_the_scan(self):
+        """Another program writes to trojan.lib and shares it: the check reads
+        it whole, but the engine, which does not share writing, cannot open
+        it, and a --lib's signatures alone must not pass for the scan."""
+        program = self.program("in-use", read(self.trojan_lib))
+        holder = HeldFile(f"{self.root}/program-in-use/trojan.lib", "--shared-writer")
+        try:
+            rc, out, err = run(program, "scan", "-q", "--lib", self.path("two.lib"), self.path("files/eicar.com"))
+        finally:
+            holder.release()
+        self.assertEqual((rc, out), (2, ""), err)
+        self.assertIn("trojan.lib: library was not loaded as checked: another program has it open for writing", err)
+
+    def test_no_signatures_no_scan_unless_asked_and_then_every_line_says_so(self):
+        eicar = self.path("files/eicar.com")
+        for name, trojan_lib in (("none", None), ("empty", read(f"{self.root}/empty.lib"))):
+            program = self.program(name, trojan_lib)
+            for args in (["scan", "-q", eicar], ["scan", "--json", "-q", eicar], ["check", "-q", "3"]):
+                with self.subTest(trojan_lib=name, args=args):
+                    rc, out, err = run(program, *args)
+                    self.assertEqual((rc, out), (2, ""), err)
+                    self.assertIn("vexascan: no signatures loaded: ", err)
+            with self.subTest(trojan_lib=name, allowed=True):
+                rc, out, err = run(program, "scan", "--allow-no-signatures", eicar)
+                self.assertEqual(rc, 0, err)
+                self.assertIn(eicar + ": OK (no signatures loaded)", out.splitlines())
+                self.assertIn("Signatures loaded: 0", out)
+                mail = self.path("mail/message.eml")
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--lang", "zh_CN.UTF-8", mail)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(mail + ": 发现邮件型木马 FOUND (no signatures loaded)", out.splitlines())
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--json", mail)
+                self.assertFalse(json_lines(out)[0]["signatures_loaded"])
+                rc, out, err = run(program, "check", "--allow-no-signatures", "3")
+                self.assertIn(rc, (0, 1), err)
+                self.assertIn("Signatures loaded: 0 (none: only the engine's built-in rules ran)", out.splitlines())
+                # The workers are told too: without it each would refuse.
+                rc, out, err = run(program, "scan", "-r", "-j", "2", "--allow-no-signatures", "--json", self.path("many"))
+                self.assertEqual(rc, 0, err)
+                summary = json_lines(out)[-1]
+                self.assertEqual((summary["files"], summary["errors"], summary["signatures_loaded"]), (70, 0, 0))
+            with self.subTest(trojan_lib=name, lib=True):
+                rc, out, err = run(program, "scan", "--lib", self.path("two.lib"), self.path("files/second.bin"))
+                self.assertEqual(rc, 1, out + err)
+                self.assertNotIn("no signatures", out + err)
+            with self.subTest(trojan_lib=name, profile="flagged"):
+                # A library of full-profile entries only leaves the flagged profile empty.
+                full_only = ["--lib", self.path("full-only.lib"), self.path("files/second.bin")]
+                rc, out, err = run(program, "scan", "--profile", "full", *full_only)
+                self.assertEqual(rc, 1, out + err)
+                rc, out, err = run(program, "scan", "-q", "--profile", "flagged", *full_only)
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("vexascan: no signatures in the flagged profile: ", err)
+
+
+class QuarantineNameTest(unittest.TestCase):
+    """The engine never examines a file named *.malicious (how a repair
+    quarantines). Such a file is shown as skipped, never "OK"; one that
+    vexascan's journal does not say it quarantined makes the exit code 2."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-quarantine-")
+        write(f"{self.root}/q/eicar.com", EICAR)
+        write(f"{self.root}/q/plain.txt", b"plain\n")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        rc, out, err = vexascan("scan", "-r", "--action", "rename", "--journal", self.journal, wine_path(f"{self.root}/q"))
+        assert rc == 1, out + err
+        [self.ours] = glob.glob(f"{self.root}/q/*.malicious")
+        write(f"{self.root}/q/payload.MALICIOUS", EICAR)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_planted_quarantine_name_is_skipped_and_fails_the_scan(self):
+        q = wine_path(f"{self.root}/q")
+        ours, planted = wine_path(self.ours), q + "\\payload.MALICIOUS"
+        for jobs in ("1", "3"):
+            with self.subTest(jobs=jobs):
+                rc, out, err = vexascan("scan", "-r", "-j", jobs, "--journal", self.journal, q)
+                self.assertEqual(rc, 2, out + err)
+                lines = out.splitlines()
+                self.assertIn(ours + ": SKIPPED (quarantine name)", lines)
+                self.assertIn(planted + ": SKIPPED (quarantine name; not in vexascan's repair journal: not examined)",
+                              lines)
+                self.assertNotIn(planted + ": OK", lines)
+                self.assertIn("Files scanned: 1", lines)
+                self.assertIn("Skipped (quarantine name): 2 (1 not in vexascan's repair journal)", lines)
+                rc, out, err = vexascan("scan", "-r", "-j", jobs, "--json", "--journal", self.journal, q)
+                self.assertEqual(rc, 2, out + err)
+                objects = json_lines(out)
+                skipped = {o["path"]: o["in_journal"] for o in objects if o.get("status") == "skipped"}
+                self.assertEqual(skipped, {ours: True, planted: False})
+                self.assertEqual([objects[-1][k] for k in ("files", "skipped", "skipped_unexpected")], [1, 2, 1])
+        rc, out, err = vexascan("scan", "-q", "--journal", self.journal, ours)
+        self.assertEqual((rc, out, err), (0, "", ""), "vexascan's own quarantine is expected there")
+        # Another journal does not vouch for it.
+        rc, out, err = vexascan("scan", "--journal", wine_path(f"{self.root}/other.txt"), ours)
+        self.assertEqual(rc, 2, out + err)
+
+    def test_an_undone_quarantine_is_no_longer_vouched_for(self):
+        """Undo gives the file its name back: a file put under that quarantine
+        name afterwards is somebody else's."""
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        write(self.ours, EICAR)
+        rc, out, err = vexascan("scan", "--journal", self.journal, wine_path(self.ours))
+        self.assertEqual(rc, 2, out + err)
+
+
+class LaneTest(unittest.TestCase):
+    """Scans side by side on one prefix, each with its workers in sessions of
+    their own, and lane folders that the lane script did not make."""
+
+    TREES = 4
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-lanes-")
+        r = cls.root
+        for k in range(cls.TREES):
+            for i in range(2500):
+                write(f"{r}/tree{k}/d{i // 250}/f{i:04}.txt", EICAR if i % (40 + k) == 0 else b"plain %d\n" % i)
+        # The decoy of the Linux root: the same but for clean copies of the
+        # files in infected/. Along the path to this folder, each folder's
+        # other entries are links to the real ones.
+        real, decoy = "/", f"{r}/decoy"
+        for part in r.strip("/").split("/"):
+            os.makedirs(decoy, exist_ok=True)
+            for name in os.listdir(real):
+                if name != part:
+                    os.symlink(os.path.join(real, name), os.path.join(decoy, name))
+            real, decoy = os.path.join(real, part), os.path.join(decoy, part)
+        for i in range(100):
+            write(f"{r}/infected/f{i:03}.com", EICAR)
+            write(f"{r}/decoy{r}/infected/f{i:03}.com", b"a clean copy\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def scan_command(self, tree):
+        return [ARGS.wine_exec, ARGS.vexascan, "scan", "-r", "--json", "-j", "2", *lanes()[1],
+                wine_path(f"{self.root}/{tree}")]
+
+    def test_scans_side_by_side_end_as_each_ends_alone(self):
+        alone = []
+        for k in range(self.TREES):
+            rc, out, err = run(*self.scan_command(f"tree{k}")[1:])
+            self.assertEqual(rc, 1, err)
+            alone.append(without_time(out))
+        together = [subprocess.Popen(self.scan_command(f"tree{k}"), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    for k in range(self.TREES)]
+        deadline = time.time() + 120
+        try:
+            for k, p in enumerate(together):
+                with self.subTest(tree=k):
+                    out, err = p.communicate(timeout=max(1, deadline - time.time()))
+                    self.assertEqual(p.returncode, 1, err)
+                    self.assertEqual(without_time(out.decode("utf-8")), alone[k])
+                    self.assertEqual(json_lines(out.decode("utf-8"))[-1]["found"], len(range(0, 2500, 40 + k)))
+        finally:
+            for p in together:
+                if p.poll() is None:
+                    p.kill()
+        self.assertEqual(lanes_left(), [])
+
+    def test_a_lane_that_leads_elsewhere_is_made_again(self):
+        """Lane folders with their ready mark whose drive Z: leads to a tree
+        of clean copies: a worker in one would read the copies."""
+        prefix = os.environ["WINEPREFIX"]
+        for n in range(1, 9):
+            lane = f"{prefix}/vexa-lanes/{n}"
+            shutil.rmtree(lane, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, lane, ignore_errors=True)
+            os.makedirs(f"{lane}/dosdevices")
+            os.symlink(f"{self.root}/decoy", f"{lane}/dosdevices/z:")
+            os.symlink(f"{prefix}/drive_c", f"{lane}/dosdevices/c:")
+            os.symlink(f"{prefix}/drive_c", f"{lane}/drive_c")
+            for name in ("system.reg", "user.reg", "userdef.reg", ".update-timestamp"):
+                shutil.copy(f"{prefix}/{name}", f"{lane}/{name}")
+            write(f"{lane}/.ready", b"")
+        rc, out, err = vexascan("scan", "-r", "--json", "-j", "4", *lanes()[1], wine_path(f"{self.root}/infected"))
+        objects = json_lines(out)
+        self.assertEqual(len([o for o in objects if o["event"] == "found"]), 100,
+                         [o for o in objects if o["event"] != "found"])
+        self.assertEqual(rc, 1, err)
 
 
 class CrashTest(unittest.TestCase):
@@ -584,6 +1132,8 @@ class CrashTest(unittest.TestCase):
         write(f"{cls.root}/hang/d2/HANG.bin", b"x")
         cls.program = f"{cls.root}/vexascan.exe"
 
+    NO_LIBRARY = ["--allow-no-signatures"]  # the stand-in has no trojan.lib beside it
+
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
@@ -591,7 +1141,7 @@ class CrashTest(unittest.TestCase):
     def test_a_crash_in_the_engine_exits_2_with_one_line(self):
         for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
             with self.subTest(kind=kind):
-                rc, out, err = run(self.program, "scan", "-q", "-j", "1",
+                rc, out, err = run(self.program, "scan", *self.NO_LIBRARY, "-q", "-j", "1",
                                    wine_path(f"{self.root}/files/{kind}/a-{kind}.bin"))
                 self.assertEqual(rc, 2, out + err)
                 self.assertEqual(out, "")
@@ -609,7 +1159,7 @@ class CrashTest(unittest.TestCase):
                 self.crashed_worker_costs_its_files(lane)
 
     def crashed_worker_costs_its_files(self, lane):
-        rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2", *lane,
+        rc, out, err = run(self.program, "scan", *self.NO_LIBRARY, "-r", "--json", "-j", "2", *lane,
                            wine_path(f"{self.root}/files"))
         self.assertEqual(rc, 2, out + err)
         objects = json_lines(out)
@@ -628,7 +1178,7 @@ class CrashTest(unittest.TestCase):
         and the scan still ends with its summary and 130."""
         for lane in lanes():
             with self.subTest(lane=lane):
-                p = subprocess.Popen([ARGS.wine_exec, self.program, "scan", "-r", "--json", "-j", "2", *lane,
+                p = subprocess.Popen([ARGS.wine_exec, self.program, "scan", *self.NO_LIBRARY, "-r", "--json", "-j", "2", *lane,
                                       wine_path(f"{self.root}/hang")], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
                 try:
@@ -648,6 +1198,43 @@ class CrashTest(unittest.TestCase):
                 self.assertTrue(summary["stopped"])
                 self.assertLess(summary["files"], 201)
                 self.assertFalse(any(o.get("path", "").endswith("HANG.bin") for o in objects), objects)
+                self.assertNotIn("Killed", err.decode("utf-8"))  # no word of the shell's about the worker ended
+
+    def test_the_launcher_ended_leaves_no_worker_behind(self):
+        """./vexa ended while a worker hangs: by Ctrl+C (the terminal signals
+        the launcher's process group), by SIGTERM, or vexascan itself killed.
+        It ends with vexascan's code, without a word of the shell's, and
+        nothing of the scan is left running."""
+        # Sourced, the launcher runs vexascan from this folder in this prefix.
+        script = 'source "$1"; bin=$2; prefix=$WINEPREFIX; wine_env=(); shift 2; args=("$@"); run_vexascan'
+        for how, code in (("Ctrl+C", 130), ("SIGTERM", 128 + signal.SIGTERM), ("vexascan killed", 128 + 9)):
+            with self.subTest(how=how):
+                p = subprocess.Popen(["bash", "-c", script, "launcher", LAUNCHER, self.root, "scan", "-r", "--json",
+                                      "-j", "2", *lanes()[1], wine_path(f"{self.root}/hang")],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                try:
+                    time.sleep(5)
+                    self.assertIsNone(p.poll(), "the scan cannot end while a worker hangs")
+                    self.assertNotEqual(lane_processes(), [])
+                    if how == "Ctrl+C":
+                        os.killpg(p.pid, signal.SIGINT)
+                    elif how == "SIGTERM":
+                        p.send_signal(signal.SIGTERM)
+                    else:
+                        with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+                            children = f.read().split()
+                        with open(f"/proc/{children[0]}/cmdline", "rb") as f:
+                            self.assertIn(b"vexascan.exe", f.read())
+                        os.kill(int(children[0]), signal.SIGKILL)
+                    out, err = p.communicate(timeout=30)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                self.assertEqual(p.returncode, code, err)
+                # The shells' own lines name their script (the launcher's in the user's language).
+                self.assertEqual([line for line in err.decode("utf-8").splitlines()
+                                  if line.startswith(LAUNCHER) or "wine-lane" in line], [])
+                self.assertEqual(lanes_left(), [])
 
 
 class ShrinkingFilesTest(unittest.TestCase):
@@ -748,6 +1335,40 @@ class CheckTest(unittest.TestCase):
         for line in ("    Type: 1", "    TrojanName: EICAR-Test-File", "    Action: (not set)",
                      "    ActionResult: -1"):
             self.assertIn(line, out)
+
+    def test_a_quarantine_name_the_check_meets_is_skipped_and_fails_it(self):
+        planted = f"{self.cookies}/vexascan-planted/cookie.MALICIOUS"
+        write(planted, EICAR)
+        try:
+            rc, out, err = vexascan("check", "--json", "3")
+        finally:
+            shutil.rmtree(os.path.dirname(planted))
+        self.assertEqual(rc, 2, out + err)
+        objects = json_lines(out)
+        [skipped] = [o for o in objects if o["event"] == "skipped"]
+        self.assertTrue(skipped["path"].endswith("\\vexascan-planted\\cookie.MALICIOUS"), skipped)
+        self.assertFalse(skipped["in_journal"])
+        self.assertNotIn(skipped["path"], [o.get("path") for o in objects if o["event"] == "file"])
+        self.assertEqual((objects[-1]["skipped"], objects[-1]["skipped_unexpected"]), (1, 1))
+
+    def test_engine_texts_of_a_check_come_with_their_english_rendering(self):
+        autorun = os.path.join(os.environ["WINEPREFIX"], "drive_c/autorun.inf")
+        write(autorun, b"[autorun]\n")
+        try:
+            rc, out, err = vexascan("check", "--lang", "en_US.UTF-8", "4")
+            self.assertEqual(rc, 1, err)
+            rc, out_json, err = vexascan("check", "--json", "4")
+        finally:
+            os.remove(autorun)
+        name = "可能是恶意程序: 本地驱动器根目录发现Autorun.inf文件"
+        english = "Possibly malicious: an Autorun.inf file in the root folder of a local drive"
+        self.assertIn(f"    TrojanName: {english} ({name})", out.splitlines())
+        objects = json_lines(out_json)
+        found = [o["properties"] for o in objects
+                 if o["event"] == "found" and o["properties"].get("Filename") == "C:\\autorun.inf"]
+        self.assertEqual([(p["TrojanName"], p["TrojanNameEnglish"]) for p in found], [(name, english)])
+        drive = [o for o in objects if o["event"] == "location" and o["text"] == "正在检查驱动器 C:"]
+        self.assertEqual([o.get("text_english") for o in drive], ["Checking drive C:"])
 
     def test_ctrl_c_stops_the_check_through_stopcheck_and_still_summarises(self):
         # Mode 4 walks the whole system folder: long enough to interrupt.

@@ -79,8 +79,11 @@ class RepairTest(unittest.TestCase):
         self.assertEqual(read(f"{self.root}/files/clean.txt"), b"hello\n")
         self.assertEqual(read(f"{self.root}/files/eicar.com.malicious"), EICAR)
 
-        rc, out, err = vexascan("scan", "-r", "--json", folder)
+        # The journal that records the rename vouches for the quarantine name.
+        rc, out, err = vexascan("scan", "-r", "--json", "--journal", self.journal, folder)
         self.assertEqual(rc, 0, out + err)
+        self.assertIn({"event": "skipped", "path": eicar + ".malicious", "status": "skipped",
+                       "reason": "quarantine name", "in_journal": True}, json_lines(out))
         self.assertEqual(json_lines(out)[-1]["found"], 0)
 
         rc, out, err = vexascan("undo", "--journal", self.journal)
@@ -161,7 +164,13 @@ class FileRepairRulesTest(unittest.TestCase):
     def test_a_link_to_a_file_elsewhere_is_never_followed(self):
         os.symlink(f"{self.root}/elsewhere/target.com", f"{self.root}/scanned/link.com")
         for action in ("delete", "rename"):
+            # The walk does not follow it: not scanned, so not repaired.
             rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+            self.assertEqual(rc, 0, out + err)
+            self.assertIn("scanned/link.com: SKIPPED (symbolic link)", out.splitlines())
+            # Followed when asked, the repair still refuses it.
+            rc, out, err = vexascan("scan", "--follow-links", "--action", action, "--journal", self.journal,
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
             self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
