@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/link_check.h"
 #include "platform/unique_handle.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
@@ -137,6 +140,23 @@ UndoOutcome UndoIniEntry(const JournalRecord& r) {
   return Restored(shown + (present ? "=" + r[5] + ": line written back" : ": removed again"));
 }
 
+// Renames the open file itself, never a file that a link of its name
+// leads to (under Wine a move by path of a link moves the link's target),
+// and never over a file that has the new name.
+DWORD RenameOpenFile(HANDLE file, const std::wstring& newPath) {
+  const std::wstring native = L"\\??\\" + newPath;
+  const std::size_t nameBytes = native.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, native.c_str(), nameBytes);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
 // file-rename PATH PATH.malicious
 UndoOutcome UndoFileRename(const JournalRecord& r, const std::string& outcome) {
   const std::optional<std::wstring> path = Utf8ToWideExact(r[1]), target = Utf8ToWideExact(r[2]);
@@ -147,9 +167,20 @@ UndoOutcome UndoFileRename(const JournalRecord& r, const std::string& outcome) {
                    ")");
   const bool original = FileExists(*path), renamed = FileExists(*target);
   if (renamed && !original) {
-    // Without MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
-    if (!MoveFileExW(target->c_str(), path->c_str(), 0))
-      return Failed(shown + ": cannot rename it back: " + ErrorText(GetLastError()));
+    // The quarantined file as the repair left it: a plain file of that
+    // folder, not a link someone put in its place.
+    platform::UniqueFile file(CreateFileW(target->c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return Failed(shown + ": cannot rename it back: " + ErrorText(GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        platform::ReachedThroughLink(file.get(), *target))
+      return Refused(shown + ": " + r[2] + " is a folder or a link (or has a second name), not the file a repair "
+                     "renamed; nothing moved");
+    if (const DWORD error = RenameOpenFile(file.get(), *path); error != ERROR_SUCCESS)
+      return Failed(shown + ": cannot rename it back: " + ErrorText(error));
+    file.reset();
     if (!FileExists(*path) || FileExists(*target))
       return Failed(shown + ": the rename back reported success, but the file is not under its name");
     return Restored(shown + ": renamed back from " + r[2]);

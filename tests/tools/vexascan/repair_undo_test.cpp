@@ -391,33 +391,23 @@ TEST_F(RepairUndoTest, OnlyTheChosenRepairsAreUndone) {
 // A repair that comes while an undo is between reading the journal and
 // writing it back: it waits for the undo, and its entry is not lost.
 std::function<void()> g_during_undo;
-BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags);
-BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to);
 IatPatch* g_move_patch = nullptr;
-IatPatch* g_move_ansi_patch = nullptr;
 
-void RunOnce() {
-  if (std::function<void()> once = std::exchange(g_during_undo, nullptr)) once();
-}
-BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  RunOnce();
-  return g_move_patch->Original<decltype(&MoveFileExW)>()(from, to, flags);
-}
-BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to) {
-  RunOnce();
-  return g_move_ansi_patch->Original<decltype(&MoveFileA)>()(from, to);
+BOOL WINAPI MoveDuringUndo(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
+  if (kind == FileRenameInfo) {
+    if (std::function<void()> once = std::exchange(g_during_undo, nullptr)) once();
+  }
+  return g_move_patch->Original<decltype(&SetFileInformationByHandle)>()(file, kind, info, size);
 }
 
 TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
   ComPtr<IReportItem> found = FoundFile("new.exe");
   const std::string old = folder_.Write("old.exe.malicious", std::string("renamed earlier"));
   WriteJournal({{"file", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\old.exe"))}, "done"}});
-  IatPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&MoveDuringUndo));
-  IatPatch moveAnsi(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileA",
-                    reinterpret_cast<const void*>(&MoveDuringUndoAnsi));
-  ASSERT_TRUE(move.Active() || moveAnsi.Active());
+  IatPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "SetFileInformationByHandle",
+                reinterpret_cast<const void*>(&MoveDuringUndo));
+  ASSERT_TRUE(move.Active());
   g_move_patch = &move;
-  g_move_ansi_patch = &moveAnsi;
   std::thread repair;
   // Undo's first move is its rename back: the repair starts then, and is
   // given a while to get its entry in (it may not: it has to wait).

@@ -169,6 +169,22 @@ class FileRepairRulesTest(unittest.TestCase):
             self.assertTrue(os.path.islink(f"{self.root}/scanned/link.com"))
             self.assertEqual(os.listdir(f"{self.root}/scanned"), ["link.com"])
 
+    def test_undo_never_moves_what_a_link_in_place_of_the_quarantined_file_leads_to(self):
+        write(f"{self.root}/scanned/e.com", EICAR)
+        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                wine_path(f"{self.root}/scanned"))
+        self.assertEqual(rc, 1, out + err)
+        victim = f"{self.root}/elsewhere/target.com"
+        os.remove(f"{self.root}/scanned/e.com.malicious")
+        os.symlink(victim, f"{self.root}/scanned/e.com.malicious")
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("UNDO REFUSED", err)
+        self.assertEqual(read(victim), EICAR)
+        self.assertEqual(os.listdir(f"{self.root}/scanned"), ["e.com.malicious"])
+        self.assertTrue(os.path.islink(f"{self.root}/scanned/e.com.malicious"))
+        self.assertIn("Repairs kept in the journal: 1", out)
+
     def test_an_older_quarantined_copy_is_never_replaced(self):
         write(f"{self.root}/scanned/e.com", EICAR)
         write(f"{self.root}/scanned/e.com.malicious", b"older copy")
