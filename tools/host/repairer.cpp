@@ -351,7 +351,10 @@ void Repairer::RemoveDebuggerValue(const std::string& key) {
     return;
   }
   plan.entry.records.push_back(std::move(*record));
-  if (!journal_.Append(FormatEntryStart(plan.entry), &error)) {
+  // Held over the change too, as for every repair: an undo meanwhile would
+  // take the entry that has no outcome yet and lose the change to come.
+  JournalLock journalLock(journal_, &error);
+  if (!journalLock.Held() || !journal_.Append(FormatEntryStart(plan.entry), &error)) {
     Report(plan, "failed", "not repaired: " + error);
     return;
   }

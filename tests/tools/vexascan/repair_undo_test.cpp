@@ -429,5 +429,44 @@ TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
   EXPECT_TRUE(FileExists(folder_.Path() + "\\new.exe")) << "the repair's entry was lost";
 }
 
+// While the Debugger value of a hijack goes, no undo or other repair can
+// take the journal's lock: one that did would find the entry with no
+// outcome, take it out, and the removal to come could never be undone.
+IatPatch* g_delete_value_patch = nullptr;
+std::string g_lock_file;
+bool g_lock_was_free = false;
+LONG WINAPI DeleteValueWithTheLockProbed(HKEY key, const char* name) {
+  platform::UniqueFile lock(CreateFileA(g_lock_file.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+  OVERLAPPED at = {};
+  g_lock_was_free =
+      !lock || LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  return g_delete_value_patch->Original<decltype(&RegDeleteValueA)>()(key, name);
+}
+
+TEST_F(RepairUndoTest, DebuggerValueGoesUnderTheJournalsLock) {
+  const std::string program = folder_.Write("tool.exe", std::string("MZ a clean program"));
+  const std::string key =
+      "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\victim.exe";
+  SetValue(HKEY_LOCAL_MACHINE, key, "Debugger", REG_SZ, program + '\0');
+  IatPatch remove(GetModuleHandleA(nullptr), "advapi32.dll", "RegDeleteValueA",
+                  reinterpret_cast<const void*>(&DeleteValueWithTheLockProbed));
+  ASSERT_TRUE(remove.Active());
+  g_delete_value_patch = &remove;
+  g_lock_file = options_.journal + ".lock";
+  g_lock_was_free = true;
+  ComPtr<IFileScan> scan;
+  (*kernel_)->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(scan.put()));
+  HostItem finding;
+  finding.Integer("Type", VEXA_ITEM_FILE).Text("Filename", program);
+  repairer_->RepairFinding(&finding, scan.get());
+  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, key, "Debugger").present);
+  EXPECT_FALSE(g_lock_was_free) << "the value went while another could take the journal";
+  EXPECT_EQ(Undo(), kExitClean);
+  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, key, "Debugger").present);
+  EXPECT_TRUE(FileExists(program));
+}
+
 }  // namespace
 }  // namespace vexa::vexascan
