@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/link_check.h"
 #include "platform/unique_handle.h"
+#include "tools/host/file_by_handle.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records_scope.h"
@@ -140,23 +139,6 @@ UndoOutcome UndoIniEntry(const JournalRecord& r) {
   return Restored(shown + (present ? "=" + r[5] + ": line written back" : ": removed again"));
 }
 
-// Renames the open file itself, never a file that a link of its name
-// leads to (under Wine a move by path of a link moves the link's target),
-// and never over a file that has the new name.
-DWORD RenameOpenFile(HANDLE file, const std::wstring& newPath) {
-  const std::wstring native = L"\\??\\" + newPath;
-  const std::size_t nameBytes = native.size() * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::memcpy(info->FileName, native.c_str(), nameBytes);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
-             ? ERROR_SUCCESS
-             : GetLastError();
-}
-
 // file-rename PATH PATH.malicious
 UndoOutcome UndoFileRename(const JournalRecord& r, const std::string& outcome) {
   const std::optional<std::wstring> path = Utf8ToWideExact(r[1]), target = Utf8ToWideExact(r[2]);
@@ -178,7 +160,7 @@ UndoOutcome UndoFileRename(const JournalRecord& r, const std::string& outcome) {
         platform::ReachedThroughLink(file.get(), *target))
       return Refused(shown + ": " + r[2] + " is a folder or a link (or has a second name), not the file a repair "
                      "renamed; nothing moved");
-    if (const DWORD error = RenameOpenFile(file.get(), *path); error != ERROR_SUCCESS)
+    if (const DWORD error = RenameByHandle(file.get(), *path, false); error != ERROR_SUCCESS)
       return Failed(shown + ": cannot rename it back: " + ErrorText(error));
     file.reset();
     if (!FileExists(*path) || FileExists(*target))

@@ -15,6 +15,7 @@
 #include "tests/repair/host_item.h"
 #include "tests/support/iat_patch.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_side.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
 #include "tools/host/journal_undo.h"
@@ -34,6 +35,8 @@ using test::HostItem;
 using test::IatPatch;
 using test::TempFolder;
 using test::VexaDll;
+using test::RunUnix;
+using test::UnixPath;
 
 constexpr long kRootCurrentUser = static_cast<long>(0x80000001UL);
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -427,6 +430,46 @@ TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
   ASSERT_TRUE(FileExists(folder_.Path() + "\\new.exe.malicious"));
   EXPECT_EQ(Undo(), kExitClean);
   EXPECT_TRUE(FileExists(folder_.Path() + "\\new.exe")) << "the repair's entry was lost";
+}
+
+// The journal written anew: its temporary file swapped for a link to a
+// user's file between its write and its move over the journal, from the
+// Linux side as a process watching the folder could. The user's file stays
+// where it is; undo says the journal was lost.
+IatPatch* g_flush_patch = nullptr;
+std::string g_fresh_journal, g_victim;
+BOOL WINAPI FlushThenSwap(HANDLE file) {
+  const BOOL ok = g_flush_patch->Original<decltype(&FlushFileBuffers)>()(file);
+  if (!g_fresh_journal.empty() && FileExists(g_fresh_journal)) {
+    const std::string moved = g_fresh_journal + "-moved";
+    RunUnix("/bin/sh",
+            {"-c", "mv \"$0\" \"$1\" && ln -s \"$2\" \"$0\"", UnixPath(g_fresh_journal), UnixPath(moved),
+             UnixPath(g_victim)},
+            [&] { return FileExists(moved) && FileExists(g_fresh_journal); });
+    g_fresh_journal.clear();
+  }
+  return ok;
+}
+
+TEST_F(RepairUndoTest, LinkSwappedInForTheNewJournalLeavesItsTargetAlone) {
+  const TempFolder elsewhere;
+  g_victim = elsewhere.Write("victim.txt", std::string("precious"));
+  folder_.Write("a.exe.malicious", std::string("a"));
+  folder_.Write("b.exe.malicious", std::string("b"));
+  folder_.Write("b.exe", std::string("took the name"));  // kept: the journal is written anew
+  WriteJournal({{"file a", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\a.exe"))}, "done"},
+                {"file b", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\b.exe"))}, "done"}});
+  IatPatch flush(GetModuleHandleA(nullptr), "kernel32.dll", "FlushFileBuffers",
+                 reinterpret_cast<const void*>(&FlushThenSwap));
+  ASSERT_TRUE(flush.Active());
+  g_flush_patch = &flush;
+  g_fresh_journal = options_.journal + ".new";
+  EXPECT_EQ(Undo(), kExitError);
+  EXPECT_TRUE(g_fresh_journal.empty()) << "the swap happened";
+  g_fresh_journal.clear();
+  std::ifstream victim(g_victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\a.exe"));
 }
 
 // While the Debugger value of a hijack goes, no undo or other repair can
