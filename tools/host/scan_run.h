@@ -21,7 +21,9 @@ struct ScanRunResult {
   double seconds = 0;    // from the first lane's start to the last result
 };
 
-// Runs the scan to its end. `result` runs for every entry in walk order,
+// Runs the scan to its end. `result` runs for every entry in walk order
+// (a symbolic link met in the walk and not followed has `link` set; a file
+// whose substitute path opened another file after the scan has its error),
 // one at a time, on any thread (under the pipeline's lock: it must not
 // call back into the scan). `engine`: this process's, for a scan in one lane.
 ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,

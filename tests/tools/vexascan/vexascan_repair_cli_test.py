@@ -161,7 +161,13 @@ class FileRepairRulesTest(unittest.TestCase):
     def test_a_link_to_a_file_elsewhere_is_never_followed(self):
         os.symlink(f"{self.root}/elsewhere/target.com", f"{self.root}/scanned/link.com")
         for action in ("delete", "rename"):
+            # The walk does not follow it: not scanned, so not repaired.
             rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+            self.assertEqual(rc, 0, out + err)
+            self.assertIn("scanned/link.com: SKIPPED (symbolic link)", out.splitlines())
+            # Followed when asked, the repair still refuses it.
+            rc, out, err = vexascan("scan", "--follow-links", "--action", action, "--journal", self.journal,
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
             self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
@@ -449,6 +455,9 @@ class CheckRepairTest(unittest.TestCase):
         restored = {r"HKEY_CLASSES_ROOT\regfile\shell\open\command": 'REGEDIT.EXE "%1"',
                     r"HKEY_CLASSES_ROOT\hlpfile\shell\open\command": "WINHLP32.EXE %1"}
         originals = {key: default_value(key) for key in tampered}
+        # Wine has no REG open command: the key this test makes must go again,
+        # or every later mode 2 check of the prefix finds it empty and fills it.
+        existed = {key: reg("query", key)[0] == 0 for key in tampered}
         try:
             for key, command in tampered.items():
                 set_default_value(key, command)
@@ -462,7 +471,9 @@ class CheckRepairTest(unittest.TestCase):
                 self.assertEqual(default_value(key), command)
         finally:
             for key, original in originals.items():
-                if original is None:
+                if not existed[key]:
+                    reg("delete", key, "/f")
+                elif original is None:
                     reg("delete", key, "/ve", "/f")
                 else:
                     set_default_value(key, original)
