@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace vexa::host {
 
 DWORD RenameByHandle(HANDLE file, const std::wstring& newPath, bool replace) {
-  const std::wstring native = L"\\??\\" + newPath;
+  const std::wstring native = platform::NativePath(newPath);
   const std::size_t nameBytes = native.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());

@@ -222,18 +222,21 @@ class FileRepairRulesTest(unittest.TestCase):
         finally:
             subprocess.run(["chattr", "-i", path])
 
-    def test_a_name_outside_the_code_page_keeps_its_name(self):
-        name = "F\u0151tan\u00fas\u00edtv\u00e1ny.com"
-        write(f"{self.root}/scanned/{name}", EICAR)
-        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
-                                "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
-        self.assertEqual(rc, 1, out + err)
-        self.assertIn(f"REPAIRED scanned/{name}: renamed to scanned/{name}.malicious", out)
-        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name + ".malicious"])
-        rc, out, err = vexascan("undo", "--journal", self.journal)
-        self.assertEqual(rc, 0, out + err)
-        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name])
-        self.assertEqual(read(f"{self.root}/scanned/{name}"), EICAR)
+    def test_a_name_outside_the_code_page_or_reserved_keeps_its_name(self):
+        # The second is the name of a device, which only a verbatim path reaches.
+        for name in ("F\u0151tan\u00fas\u00edtv\u00e1ny.com", "aux.com"):
+            with self.subTest(name=name):
+                write(f"{self.root}/scanned/{name}", EICAR)
+                rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                        "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+                self.assertEqual(rc, 1, out + err)
+                self.assertIn(f"REPAIRED scanned/{name}: renamed to scanned/{name}.malicious", out)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), [name + ".malicious"])
+                rc, out, err = vexascan("undo", "--journal", self.journal)
+                self.assertEqual(rc, 0, out + err)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), [name])
+                self.assertEqual(read(f"{self.root}/scanned/{name}"), EICAR)
+                os.remove(f"{self.root}/scanned/{name}")
 
 
 IFEO_KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options"
