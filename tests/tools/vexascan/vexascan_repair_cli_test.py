@@ -174,6 +174,13 @@ class FileRepairRulesTest(unittest.TestCase):
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
             self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
+            # Named as an operand it is scanned by the path it leads to, and
+            # still never repaired.
+            rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned/link.com", wine_path(f"{self.root}/scanned/link.com"))
+            self.assertEqual(rc, 2, out + err)
+            self.assertIn("scanned/link.com: EICAR-Test-File FOUND", out)
+            self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
             self.assertEqual(read(f"{self.root}/elsewhere/target.com"), EICAR)
             self.assertTrue(os.path.islink(f"{self.root}/scanned/link.com"))
             self.assertEqual(os.listdir(f"{self.root}/scanned"), ["link.com"])
