@@ -31,7 +31,8 @@ std::optional<FileIdentity> IdentityOfPath(const std::wstring& path);
 std::optional<FileIdentity> IdentityOfAnsiPath(const std::string& path);
 
 // The entry named exactly `name` in the listing of `folder`, found without
-// opening it by a path: for a name no path can carry as it is.
+// opening it by a path: for a name no path can carry as it is. None when
+// two entries have that name (names not UTF-8 under Wine read alike).
 struct ListedFile {
   FileIdentity identity;
   std::uint32_t attributes = 0;
