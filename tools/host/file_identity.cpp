@@ -46,7 +46,7 @@ std::optional<FileIdentity> IdentityOfAnsiPath(const std::string& path) {
   return IdentityOfHandle(file.get());
 }
 
-std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name) {
+std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name, bool* twins) {
   const platform::UniqueFile handle(
       CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING, kNoFollow, nullptr));
   if (!handle || name.size() > 0x7FFF) return std::nullopt;
@@ -75,7 +75,10 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
     for (;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(at);
       if (std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)) == name) {
-        if (found) return std::nullopt;
+        if (found) {
+          if (twins) *twins = true;
+          return std::nullopt;
+        }
         found = ListedFile{{of_folder->volume, static_cast<std::uint64_t>(entry->FileId.QuadPart)},
                            static_cast<std::uint32_t>(entry->FileAttributes),
                            std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t))};

@@ -772,6 +772,10 @@ class WindowsNamesTest(unittest.TestCase):
                                  [("error", "t/dir\ufffd", self.NO_FORM)] * 2 +
                                  [("found", "t/solo\ufffd.com", None)], err)
                 self.assertEqual((json_lines(out)[-1]["files"], rc), (1, 2))
+        # Named on the command line, as a glob hands them over: the same.
+        rc, out, err = vexascan("scan", *(wine_path(os.fsdecode(raw + n)) for n in (b"/bad\xfe.com", b"/solo\xff.com")))
+        self.assertEqual(err.count(self.NO_FORM), 1, err)
+        self.assertEqual((out.count(" FOUND"), rc), (1, 2), out + err)
         shutil.rmtree(r)
 
     def test_a_twin_made_while_the_scan_runs_does_not_pass_for_the_file(self):
