@@ -14,7 +14,9 @@ LibraryCheck CheckLibraryBytes(const std::uint8_t* bytes, std::size_t size) {
   return {outcome.read, outcome.added, state.Values().total, any_flagged};
 }
 
-std::string DescribeEnd(const ReadResult& read) {
+namespace {
+
+std::string DescribeStop(const ReadResult& read) {
   const std::string at = " at offset " + std::to_string(read.position);
   switch (read.end) {
     case ReadEnd::EndOfBuffer: return "end of file" + at;
@@ -26,10 +28,23 @@ std::string DescribeEnd(const ReadResult& read) {
   }
 }
 
+}  // namespace
+
+std::string DescribeEnd(const ReadResult& read) {
+  std::string text = DescribeStop(read);
+  if (read.ignored != 0)
+    text += "; " + std::to_string(read.ignored) + " bytes of its blocks from offset " +
+            std::to_string(read.first_ignored) + " hold no record and are ignored (a damaged record marker hides "
+            "the record behind it)";
+  return text;
+}
+
 std::string LibraryProblem(const LibraryCheck& check) {
   if (!check.IsLibrary()) return "not a signature library";
   if (check.read.Failed())
     return "damaged: " + DescribeEnd(check.read) + "; the engine loads nothing of it";
+  if (check.read.end == ReadEnd::EndOfBuffer && check.read.ignored != 0)
+    return "does not load whole: " + DescribeEnd(check.read);
   if (!check.LoadsWhole())
     return "does not load whole: " + DescribeEnd(check.read) +
            (check.read.blocks == 0   ? " (no block loads)"

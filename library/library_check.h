@@ -19,8 +19,9 @@ struct LibraryCheck {
   std::int32_t total = 0;  // what loading it adds to the library's Total
   bool flagged = false;    // some entry enters the flagged profile
   bool IsLibrary() const { return !(read.end == ReadEnd::NoMagic && read.position == 0); }
-  // Every byte of the file was read, and the read did not fail.
-  bool LoadsWhole() const { return read.end == ReadEnd::EndOfBuffer; }
+  // Every byte of the file was read into a record (but for the padding of
+  // blocks), and the read did not fail.
+  bool LoadsWhole() const { return read.end == ReadEnd::EndOfBuffer && read.ignored == 0; }
 };
 
 // Loads a copy of the bytes into a fresh library state, the loader's own
@@ -28,7 +29,8 @@ struct LibraryCheck {
 LibraryCheck CheckLibraryBytes(const std::uint8_t* bytes, std::size_t size);
 
 // How the read ended, with its offset: "end of file at offset 120", "bad
-// block length at offset 96; the rest of the file is ignored".
+// block length at offset 96; the rest of the file is ignored", and the
+// bytes of blocks that no record holds.
 std::string DescribeEnd(const ReadResult& read);
 
 // Empty for a library that loads whole and adds signatures; else why not,

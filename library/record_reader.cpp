@@ -19,6 +19,7 @@ class BlockScanner {
   bool Scan(std::size_t begin, std::size_t end, std::size_t& stop, ReadResult& failure) {
     std::uint32_t window = 0;
     std::size_t p = begin;
+    std::size_t held = begin + 4;  // the length word comes first
     while (p < end) {
       window = ((window << 8) | data_[p++]) & 0xFFFFFF;
       if (window != kMarkerWindow) continue;
@@ -26,6 +27,7 @@ class BlockScanner {
       const std::uint8_t type = data_[p];
       if (!IsRecordType(type)) continue;  // the type byte is read again as an ordinary byte
       const std::size_t marker = p - 3;
+      if (marker > held) Ignored(held, marker - held, failure);
       pos_ = p + 1;
       const std::optional<ReadEnd> error = Record(marker, static_cast<RecordType>(type));
       if (error) {
@@ -34,7 +36,10 @@ class BlockScanner {
         return false;
       }
       p = pos_;
+      held = pos_;
     }
+    // Up to three bytes pad the block to a whole word.
+    if (end > held && end - held > 3) Ignored(held, end - held, failure);
     stop = p;
     return true;
   }
@@ -135,6 +140,11 @@ class BlockScanner {
       if (!visitor_.OnGroupEnd()) return ReadEnd::Rejected;
     }
     return std::nullopt;
+  }
+
+  static void Ignored(std::size_t at, std::size_t count, ReadResult& result) {
+    if (result.ignored == 0) result.first_ignored = at;
+    result.ignored += count;
   }
 
   const std::uint8_t* data_;

@@ -70,6 +70,11 @@ struct ReadResult {
   ReadEnd end = ReadEnd::EndOfBuffer;
   std::size_t position = 0;  // where the read stopped, or the failing record's marker
   std::size_t blocks = 0;    // blocks whose record scan began
+  // Bytes of blocks that no record holds (the format ignores them), beyond
+  // each block's length word and its padding to a whole word: a marker
+  // damaged in the middle of a block hides the record behind it so.
+  std::size_t ignored = 0;
+  std::size_t first_ignored = 0;  // where the first of them stands
   bool Failed() const { return end == ReadEnd::RecordPastEnd || end == ReadEnd::Rejected; }
 };
 

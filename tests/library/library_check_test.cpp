@@ -32,6 +32,21 @@ TEST(LibraryCheck, WholeOrWhereItBreaks) {
   LibraryWriter overrun;
   overrun.FloatingPatterns({Floating("one", "One")}, 3);  // declares three, holds one
   const std::string second = std::to_string(whole.blockOffsets[1]);
+  // The middle block's record marker damaged: the format skips what it does
+  // not see as a record, so its signature is lost while every byte is read.
+  LibraryWriter three;
+  three.ByteRuns({ByteRun(0, "FIRST", "First", 1)}).NextBlock().ByteRuns({ByteRun(0, "SECOND", "Second", 1)});
+  std::vector<std::uint8_t> middle = three.Blocks()[1];
+  middle[0] ^= 0xFF;
+  LibraryWriter hiddenWriter;
+  hiddenWriter.ByteRuns({ByteRun(0, "FIRST", "First", 1)}).NextBlock().Raw(middle).NextBlock().ByteRuns(
+      {ByteRun(0, "THIRD", "Third", 1)});
+  const LibraryImage hidden = hiddenWriter.Build();
+  // Bytes between two records of a block hide nothing less.
+  LibraryWriter gapWriter;
+  gapWriter.ByteRuns({ByteRun(0, "FIRST", "First", 1)}).Raw({0, 0, 0, 0}).ByteRuns({ByteRun(0, "NEXT", "Next", 1)});
+  const LibraryImage gap = gapWriter.Build();
+  const std::size_t gapAt = 8 + LibraryWriter().ByteRuns({ByteRun(0, "FIRST", "First", 1)}).Blocks()[0].size();
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -46,6 +61,15 @@ TEST(LibraryCheck, WholeOrWhereItBreaks) {
            "; the rest of the file is ignored (only its first 2 blocks load)"},
       {"cut to 20 bytes", twenty,
        "does not load whole: bad block length at offset 0; the rest of the file is ignored (no block loads)"},
+      {"a middle block's marker damaged", hidden.bytes,
+       "does not load whole: end of file at offset " + std::to_string(hidden.bytes.size()) + "; " +
+           std::to_string((middle.size() + 3) / 4 * 4) + " bytes of its blocks from offset " +
+           std::to_string(hidden.blockOffsets[1] + 8) +
+           " hold no record and are ignored (a damaged record marker hides the record behind it)"},
+      {"bytes between records", gap.bytes,
+       "does not load whole: end of file at offset " + std::to_string(gap.bytes.size()) +
+           "; 4 bytes of its blocks from offset " + std::to_string(gapAt) +
+           " hold no record and are ignored (a damaged record marker hides the record behind it)"},
       {"empty", {}, "not a signature library"},
       {"header only", headerOnly.Build().bytes, "adds no signatures: it holds none"},
       {"record past the end", overrun.Build().bytes,

@@ -23,6 +23,7 @@ constexpr DWORD kNoFollow = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_
 
 constexpr wchar_t kVerbatim[] = L"\\\\?\\";
 constexpr wchar_t kVerbatimUnc[] = L"\\\\?\\UNC\\";
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 
 }  // namespace
 
@@ -45,7 +46,7 @@ std::optional<FileIdentity> IdentityOfAnsiPath(const std::string& path) {
   return IdentityOfHandle(file.get());
 }
 
-std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name) {
+std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name, bool* twins) {
   const platform::UniqueFile handle(
       CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING, kNoFollow, nullptr));
   if (!handle || name.size() > 0x7FFF) return std::nullopt;
@@ -58,6 +59,9 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
   mask.Buffer = mask_text.data();
   mask.Length = mask.MaximumLength = static_cast<USHORT>(mask_text.size() * sizeof(wchar_t));
   std::vector<LONGLONG> buffer(8192);  // 64 KiB, aligned for the entries
+  // Two entries of one name (Linux names that are not UTF-8 and read alike
+  // as U+FFFD) cannot be told apart by it: neither is found.
+  std::optional<ListedFile> found;
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK io{};
     const NTSTATUS status =
@@ -65,14 +69,20 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
                              static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)),
                              static_cast<FILE_INFORMATION_CLASS>(FileIdBothDirectoryInformation), FALSE,
                              restart ? &mask : nullptr, restart);
+    if (status == kNoMoreFiles) return found;
     if (status < 0 || io.Information == 0) return std::nullopt;
     const char* at = reinterpret_cast<const char*>(buffer.data());
     for (;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(at);
-      if (std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)) == name)
-        return ListedFile{{of_folder->volume, static_cast<std::uint64_t>(entry->FileId.QuadPart)},
-                          static_cast<std::uint32_t>(entry->FileAttributes),
-                          std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t))};
+      if (std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)) == name) {
+        if (found) {
+          if (twins) *twins = true;
+          return std::nullopt;
+        }
+        found = ListedFile{{of_folder->volume, static_cast<std::uint64_t>(entry->FileId.QuadPart)},
+                           static_cast<std::uint32_t>(entry->FileAttributes),
+                           std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t))};
+      }
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }

@@ -31,13 +31,15 @@ std::optional<FileIdentity> IdentityOfPath(const std::wstring& path);
 std::optional<FileIdentity> IdentityOfAnsiPath(const std::string& path);
 
 // The entry named exactly `name` in the listing of `folder`, found without
-// opening it by a path: for a name no path can carry as it is.
+// opening it by a path: for a name no path can carry as it is. None when
+// two entries have that name (names not UTF-8 under Wine read alike), and
+// then `twins` (when given) is set.
 struct ListedFile {
   FileIdentity identity;
   std::uint32_t attributes = 0;
   std::wstring short_name;  // empty when the system gave none
 };
-std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name);
+std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstring& name, bool* twins = nullptr);
 
 // The path a handle opened by `path` really names, without a verbatim
 // prefix; empty when it opens nothing or the system does not say.

@@ -94,8 +94,9 @@ class Walker {
   void WalkNamedEntry(const std::wstring& folder, const std::wstring& name, const ShownRoot& root) {
     const std::wstring resolved = FinalPathOf(folder);
     const std::wstring& parent = resolved.empty() ? folder : resolved;
-    const std::optional<ListedFile> listed = FindListed(parent, name);
-    if (!listed) return AddError(root.text, ErrorText(ERROR_FILE_NOT_FOUND));
+    bool twins = false;
+    const std::optional<ListedFile> listed = FindListed(parent, name, &twins);
+    if (!listed) return AddError(root.text, twins ? kNoWindowsForm : ErrorText(ERROR_FILE_NOT_FOUND));
     Visit(parent, root.text, root.separator, name, listed->short_name, listed->attributes, /*operand=*/true);
   }
 

@@ -48,7 +48,9 @@ NameForm FormOfName(std::u16string_view name) {
   NameForm form = NameForm::Plain;
   for (char16_t c : name) {
     if (c == u'\\' || c == u'/') return NameForm::Separator;
-    if (c == u':' || IsForbiddenInPath(c)) form = NameForm::Forbidden;
+    // U+FFFD: under Wine, a Linux name whose bytes are not UTF-8. Several
+    // such names read alike, and a path then opens whichever comes first.
+    if (c == u':' || c == u'\uFFFD' || IsForbiddenInPath(c)) form = NameForm::Forbidden;
   }
   if (form != NameForm::Plain || name.empty()) return name.empty() ? NameForm::Separator : form;
   if (name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return NameForm::Verbatim;

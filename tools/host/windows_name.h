@@ -16,7 +16,8 @@ namespace vexa::host {
 enum class NameForm {
   Plain,       // joins into a path as it is
   Verbatim,    // names the file only in a verbatim path
-  Forbidden,   // holds a character no Windows path can: only a substitute opens it
+  Forbidden,   // holds a character no Windows path can, or U+FFFD (a Linux name
+               // that is not UTF-8): only a substitute proven to open it will do
   Separator,   // holds '\' or '/': no path names it
 };
 

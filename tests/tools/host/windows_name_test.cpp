@@ -28,6 +28,7 @@ TEST(WindowsName, FormOfEachKindOfName) {
       {u"new\nline", NameForm::Forbidden},
       {u"pipe|<>\"*", NameForm::Forbidden},
       {u"con.:", NameForm::Forbidden},
+      {u"bad\uFFFD.com", NameForm::Forbidden},  // a Linux name that is not UTF-8
       {u"trail.", NameForm::Verbatim},
       {u"trail ", NameForm::Verbatim},
       {u"CON", NameForm::Verbatim},

@@ -89,5 +89,25 @@ expect $'scan\n--lang\nC\n--worker-launcher\n'"$lane"$'\n-r\n-j\n4\n--show-as\nd
 expect $'scan\n--lang\nC\n--worker-launcher\n'"$lane"$'\n-rx\n--show-as\nd\n'"$w"$'\\d' scan -rx d
 expect $'scan\n--lang\nC\n--worker-launcher\n'"$lane"$'\n--bogus\n--lib\n\n--show-as\nd\n'"$w"$'\\d' scan --bogus --lib= d
 
+# The prefix's Z: is the Linux root, whatever made it lead elsewhere: a Z:
+# leading to a copy of the tree scanned showed its clean copies as the files.
+prefix="$work/prefix"
+mkdir -p "$work/decoy" "$prefix/dosdevices"
+for target in "$work/decoy" "$work/nowhere" /; do
+  cases=$((cases + 1))
+  ln -sfn "$target" "$prefix/dosdevices/z:"
+  (root_drive_link) 2>/dev/null
+  if [ "$(readlink -- "$prefix/dosdevices/z:")" != / ]; then
+    echo "FAIL: a Z: that led to $target leads to $(readlink -- "$prefix/dosdevices/z:")"
+    failures=$((failures + 1))
+  fi
+done
+cases=$((cases + 1))
+rm "$prefix/dosdevices/z:" && mkdir "$prefix/dosdevices/z:"
+if (root_drive_link) 2>/dev/null || [ ! -d "$prefix/dosdevices/z:" ] || [ -L "$prefix/dosdevices/z:" ]; then
+  echo "FAIL: a folder Z: is neither refused nor left as it is"
+  failures=$((failures + 1))
+fi
+
 echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -753,6 +753,31 @@ class WindowsNamesTest(unittest.TestCase):
                 self.assertEqual((json_lines(out)[-1]["files"], rc), (2, 2))  # the twins, clean
         shutil.rmtree(r)
 
+    def test_names_that_are_not_utf8_and_read_alike_are_never_scanned_for_each_other(self):
+        """Wine reads each byte that is not UTF-8 as U+FFFD: bad\\xff.com and
+        bad\\xfe.com are one name to every Windows path, which opens the first
+        of them. A name of that kind with no twin is scanned."""
+        r = tempfile.mkdtemp(prefix="not-utf8-", dir=self.root)
+        raw = os.fsencode(r)
+        write(raw + b"/bad\xff.com", b"clean twin\n")
+        write(raw + b"/bad\xfe.com", EICAR)
+        write(raw + b"/solo\xff.com", EICAR)
+        write(raw + b"/dir\xff/in.com", b"clean twin\n")
+        write(raw + b"/dir\xfe/in.com", EICAR)
+        for args in (["-j", "1"], ["-j", "4"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "t", wine_path(r))
+                said = sorted((o["event"], o["path"], o.get("message")) for o in json_lines(out)[:-1])
+                self.assertEqual(said, [("error", "t/bad\ufffd.com", self.NO_FORM)] * 2 +
+                                 [("error", "t/dir\ufffd", self.NO_FORM)] * 2 +
+                                 [("found", "t/solo\ufffd.com", None)], err)
+                self.assertEqual((json_lines(out)[-1]["files"], rc), (1, 2))
+        # Named on the command line, as a glob hands them over: the same.
+        rc, out, err = vexascan("scan", *(wine_path(os.fsdecode(raw + n)) for n in (b"/bad\xfe.com", b"/solo\xff.com")))
+        self.assertEqual(err.count(self.NO_FORM), 1, err)
+        self.assertEqual((out.count(" FOUND"), rc), (1, 2), out + err)
+        shutil.rmtree(r)
+
     def test_a_twin_made_while_the_scan_runs_does_not_pass_for_the_file(self):
         """The short path is proven when the walk meets the file and again
         once the engine is done with it: a twin that appears in between (the
