@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "platform/link_check.h"
 #include "platform/unique_handle.h"
 #include "tools/host/windows_name.h"
@@ -28,10 +29,9 @@ constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 }  // namespace
 
 std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  const platform::FileIdentity identity = platform::IdentityOf(file);
+  if (!identity.known) return std::nullopt;
+  return FileIdentity{identity.volume, (static_cast<std::uint64_t>(identity.indexHigh) << 32) | identity.indexLow};
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::wstring& path) {
