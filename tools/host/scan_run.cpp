@@ -304,6 +304,14 @@ constexpr std::uint64_t kBatchesBeforeWorkers = 2;
 
 }  // namespace
 
+std::string ScanFailureText(HRESULT hr) {
+  if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
+  if (hr == VEXA_E_READ_FAULT) return "could not be read: it shrank while it was scanned, or a read failed";
+  if (hr == E_OUTOFMEMORY) return "not scanned: out of memory";
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return "could not be read: " + ErrorText(HRESULT_CODE(hr));
+  return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
+}
+
 ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
                         const std::function<void(const ScanEntry&)>& result) {
   ScanRunResult run;

@@ -7,6 +7,7 @@
 #define VEXA_TOOLS_HOST_SCAN_RUN_H
 
 #include <functional>
+#include <string>
 
 #include "tools/host/host_options.h"
 #include "tools/host/scan_pipeline.h"
@@ -20,6 +21,9 @@ struct ScanRunResult {
   bool stopped = false;  // the scan was stopped before its end
   double seconds = 0;    // from the first lane's start to the last result
 };
+
+// Why the engine did not examine a file it was given, for the user (UTF-8).
+std::string ScanFailureText(HRESULT hr);
 
 // Runs the scan to its end. `result` runs for every entry in walk order,
 // one at a time, on any thread (under the pipeline's lock: it must not

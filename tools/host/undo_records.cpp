@@ -194,4 +194,14 @@ UndoOutcome UndoRecord(const JournalRecord& r, const std::string& outcome) {
   return Failed("a journal record of no known form (" + AnsiToUtf8(kind) + ")");
 }
 
+bool UndoEntry(const JournalEntry& entry, const std::function<void(const UndoOutcome&)>& each) {
+  bool keep = false;
+  for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record) {
+    const UndoOutcome outcome = UndoRecord(*record, entry.outcome.value_or(""));
+    keep = keep || outcome.keep;
+    each(outcome);
+  }
+  return keep;
+}
+
 }  // namespace vexa::host

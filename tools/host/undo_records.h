@@ -4,6 +4,7 @@
 #ifndef VEXA_TOOLS_HOST_UNDO_RECORDS_H
 #define VEXA_TOOLS_HOST_UNDO_RECORDS_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct UndoOutcome {
 // Puts one record's state back. `outcome` is the repair's, from the
 // journal ("done", "scheduled", "failed", or empty when it never came).
 UndoOutcome UndoRecord(const JournalRecord& record, const std::string& outcome);
+
+// Puts one repair's state back: its records in reverse, so every change is
+// undone on the state it was made on; `each` hears every record's outcome.
+// True when the entry must stay in the journal for a later undo.
+bool UndoEntry(const JournalEntry& entry, const std::function<void(const UndoOutcome&)>& each);
 
 // The display name of a root value ("HKEY_LOCAL_MACHINE"), or its number.
 std::string RootName(long root);

@@ -43,10 +43,7 @@ int RunUndo(const Options& options, Terminal& terminal) {
   long restored = 0, cannot = 0, failed = 0;
   std::vector<JournalEntry> kept;
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    bool keep = false;
-    for (auto record = entry->records.rbegin(); record != entry->records.rend(); ++record) {
-      const UndoOutcome outcome = UndoRecord(*record, entry->outcome.value_or(""));
-      keep = keep || outcome.keep;
+    const bool keep = UndoEntry(*entry, [&](const UndoOutcome& outcome) {
       if (outcome.kind == UndoOutcome::Kind::Restored) ++restored;
       else if (outcome.kind == UndoOutcome::Kind::Cannot) ++cannot;
       else if (outcome.kind == UndoOutcome::Kind::Failed) ++failed;
@@ -65,7 +62,7 @@ int RunUndo(const Options& options, Terminal& terminal) {
                                                                          : "UNCHANGED ";
         terminal.Out(head + outcome.text);
       }
-    }
+    });
     if (keep) kept.insert(kept.begin(), *entry);
   }
   if (!journal.Rewrite(kept, &error)) {

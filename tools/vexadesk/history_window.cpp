@@ -1,0 +1,171 @@
+#include "tools/vexadesk/history_window.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "tools/host/repair_journal.h"
+#include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
+#include "tools/vexadesk/desk_messages.h"
+#include "tools/vexadesk/resource.h"
+#include "tools/vexadesk/ui_text.h"
+
+namespace vexa::vexadesk {
+
+namespace {
+
+constexpr wchar_t kClass[] = L"VexaDeskHistory";
+
+struct History {
+  HWND owner = nullptr;
+  std::string journal;
+  HWND list = nullptr;
+  HWND undo = nullptr;
+  HWND result = nullptr;
+  std::vector<host::JournalEntry> entries;  // oldest first, as the journal holds them
+};
+
+HWND g_open = nullptr;
+
+std::wstring OutcomeText(const host::JournalEntry& e) {
+  if (!e.outcome) return Text(IDS_OUTCOME_UNKNOWN);
+  if (*e.outcome == "done") return Text(IDS_OUTCOME_DONE);
+  if (*e.outcome == "scheduled") return Text(IDS_OUTCOME_SCHEDULED);
+  return Text(IDS_OUTCOME_FAILED);
+}
+
+void Reload(History& h) {
+  std::string error;
+  h.entries.clear();
+  ListView_DeleteAllItems(h.list);
+  if (!host::RepairJournal(h.journal).Load(&h.entries, &error)) {
+    SetWindowTextW(h.result, host::Utf8ToWide(error).c_str());
+    return;
+  }
+  if (h.entries.empty()) SetWindowTextW(h.result, Text(IDS_HISTORY_EMPTY).c_str());
+  int row = 0;
+  for (auto e = h.entries.rbegin(); e != h.entries.rend(); ++e, ++row) {
+    std::wstring what = host::Utf8ToWide(host::AnsiToUtf8(e->what));
+    std::wstring outcome = OutcomeText(*e);
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = what.data();
+    SendMessageW(h.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = outcome.data();
+    SendMessageW(h.list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void UndoChosen(History& h) {
+  const int row = ListView_GetNextItem(h.list, -1, LVNI_SELECTED);
+  if (row < 0 || static_cast<std::size_t>(row) >= h.entries.size()) return;
+  // A repair under way writes the journal too.
+  if (SendMessageW(h.owner, kIsBusy, 0, 0)) {
+    SetWindowTextW(h.result, Text(IDS_BUSY).c_str());
+    return;
+  }
+  const std::size_t index = h.entries.size() - 1 - static_cast<std::size_t>(row);
+  const host::JournalEntry entry = h.entries[index];
+  std::string texts;
+  const bool keep = host::UndoEntry(entry, [&](const host::UndoOutcome& outcome) {
+    if (!texts.empty()) texts += "; ";
+    texts += outcome.text;
+  });
+  std::vector<host::JournalEntry> rest = h.entries;
+  if (!keep) rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(index));
+  std::string error;
+  if (!host::RepairJournal(h.journal).Rewrite(rest, &error)) texts += "; " + error;
+  SendMessageW(h.owner, kUndone, keep ? 0 : 1, reinterpret_cast<LPARAM>(&entry.what));
+  Reload(h);
+  SetWindowTextW(h.result, Text(IDS_UNDO_DONE, {host::Utf8ToWide(texts)}).c_str());
+}
+
+void Layout(History& h, HWND window) {
+  RECT r;
+  GetClientRect(window, &r);
+  const int pad = 8, button = 28;
+  MoveWindow(h.list, pad, pad, r.right - 2 * pad, r.bottom - 3 * pad - 2 * button, TRUE);
+  MoveWindow(h.undo, pad, r.bottom - pad - 2 * button, 220, button, TRUE);
+  MoveWindow(h.result, pad, r.bottom - pad - button + 4, r.right - 2 * pad, button - 4, TRUE);
+}
+
+HWND Child(HWND parent, const wchar_t* type, const std::wstring& text, DWORD style, int id) {
+  HWND w = CreateWindowExW(0, type, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
+  return w;
+}
+
+LRESULT CALLBACK HistoryProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* h = reinterpret_cast<History*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_CREATE: {
+      h = static_cast<History*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
+      h->list = Child(window, WC_LISTVIEWW, L"", WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                      IDC_HISTORY_LIST);
+      ListView_SetExtendedListViewStyle(h->list, LVS_EX_FULLROWSELECT);
+      const UINT titles[] = {IDS_COLUMN_REPAIRED, IDS_COLUMN_OUTCOME};
+      const int widths[] = {480, 180};
+      for (int c = 0; c < 2; ++c) {
+        std::wstring title = Text(titles[c]);
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = title.data();
+        column.cx = widths[c];
+        column.iSubItem = c;
+        SendMessageW(h->list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+      }
+      h->undo = Child(window, L"BUTTON", Text(IDS_UNDO_BUTTON), WS_TABSTOP | BS_PUSHBUTTON, IDM_UNDO_ENTRY);
+      h->result = Child(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IDC_HISTORY_RESULT);
+      Reload(*h);
+      return 0;
+    }
+    case WM_SIZE:
+      if (h) Layout(*h, window);
+      return 0;
+    case WM_COMMAND:
+      if (h && LOWORD(w) == IDM_UNDO_ENTRY) UndoChosen(*h);
+      return 0;
+    case WM_DESTROY:
+      g_open = nullptr;
+      delete h;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      return 0;
+    default: return DefWindowProcW(window, message, w, l);
+  }
+}
+
+}  // namespace
+
+void OpenHistoryWindow(HWND owner, const std::string& journal) {
+  if (g_open) {
+    SetForegroundWindow(g_open);
+    return;
+  }
+  static const bool registered = [] {
+    WNDCLASSW c = {};
+    c.lpfnWndProc = HistoryProc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    c.lpszClassName = kClass;
+    return RegisterClassW(&c) != 0;
+  }();
+  if (!registered) return;
+  auto* h = new History;
+  h->owner = owner;
+  h->journal = journal;
+  g_open = CreateWindowExW(0, kClass, Text(IDS_HISTORY_TITLE).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 720, 420, owner, nullptr, GetModuleHandleW(nullptr), h);
+  if (!g_open) {
+    delete h;
+    return;
+  }
+  ShowWindow(g_open, SW_SHOW);
+}
+
+}  // namespace vexa::vexadesk
