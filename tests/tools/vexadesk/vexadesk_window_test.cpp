@@ -1,0 +1,181 @@
+// vexadesk as a person uses it: the real window under Wine, driven through
+// its menus, buttons and keys, its list and status line read back from the
+// outside. Each case starts the program as a user would and closes it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/unique_handle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/vexadesk/desk_window.h"
+#include "tools/vexadesk/resource.h"
+
+namespace vexa::test {
+namespace {
+
+const char kEicar[] = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+enum Column { kFound, kWhere, kKind, kRepair, kState };
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && lstrcmpiW(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
+}
+
+// A folder holding the EICAR test file among clean files, one level down too.
+struct Fixture {
+  TempFolder folder;
+  std::string eicar;
+  std::string journal;
+  Fixture() {
+    folder.Write("readme.txt", "nothing here\r\n");
+    folder.Write("notes\\list.txt", "milk, eggs\r\n");
+    folder.Write("notes\\empty.dat", "");
+    eicar = folder.Write("notes\\eicar.com", std::string(kEicar));
+    journal = folder.Path() + "\\journal.txt";
+  }
+  std::wstring Arguments(const std::wstring& more) const {
+    return L"--lang en_US.UTF-8 -j 2 --journal \"" + Widen(journal) + L"\" " + more;
+  }
+};
+
+::testing::AssertionResult StateBecomes(const DeskWindow& desk, const std::wstring& state, DWORD ms = 120000) {
+  if (DeskWindow::WaitUntil([&] { return desk.StatusText(0).rfind(state, 0) == 0; }, ms))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the status line says \"" << std::string(desk.StatusText(0).begin(),
+                                                                                   desk.StatusText(0).end())
+                                       << "\", not \"" << std::string(state.begin(), state.end()) << "\"";
+}
+
+TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
+  Fixture f;
+  DeskWindow desk(f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
+  const std::vector<Row> rows = desk.Rows(desk.Control(IDC_FINDINGS));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][kFound], L"EICAR-Test-File");
+  EXPECT_TRUE(EndsWith(rows[0][kWhere], L"\\notes\\eicar.com"));
+  EXPECT_EQ(rows[0][kKind], L"file");
+  EXPECT_EQ(rows[0][kState], L"found");
+  EXPECT_EQ(desk.WindowText(desk.Control(IDC_PROGRESS)).rfind(L"Examined: 4   Found: 1   Errors: 0", 0), 0u)
+      << std::string(desk.WindowText(desk.Control(IDC_PROGRESS)).begin(),
+                     desk.WindowText(desk.Control(IDC_PROGRESS)).end());
+  // The status line names the library the engine loaded.
+  EXPECT_EQ(desk.StatusText(1).rfind(L"Library ", 0), 0u);
+}
+
+TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
+  Fixture f;
+  DeskWindow desk(f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
+  const HWND list = desk.Control(IDC_FINDINGS);
+  // Nothing is repaired unless chosen.
+  desk.Command(IDM_QUARANTINE);
+  Sleep(500);
+  HWND box = desk.WaitForWindow(L"#32770", 5000);
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Exists(f.eicar));
+  // The person ticks the row with the space bar, then asks for the repair.
+  desk.SelectRow(list, 0);
+  PostMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageW(list, WM_KEYUP, VK_SPACE, 0);
+  desk.Command(IDM_QUARANTINE);
+  ASSERT_TRUE(StateBecomes(desk, L"Repairs finished: 1 done, 0 scheduled, 0 failed", 30000));
+  EXPECT_FALSE(Exists(f.eicar));
+  EXPECT_TRUE(Exists(f.eicar + ".malicious"));
+  EXPECT_EQ(desk.Rows(list)[0][kState], L"repaired");
+  EXPECT_TRUE(Exists(f.journal));
+
+  desk.Command(IDM_HISTORY);
+  const HWND history = desk.WaitForWindow(L"VexaDeskHistory");
+  ASSERT_TRUE(history);
+  const HWND entries = GetDlgItem(history, IDC_HISTORY_LIST);
+  const std::vector<Row> journal = desk.Rows(entries);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(EndsWith(journal[0][0], L"\\notes\\eicar.com")) << std::string(journal[0][0].begin(), journal[0][0].end());
+  EXPECT_EQ(journal[0][1], L"done");
+  desk.SelectRow(entries, 0);
+  SendMessageW(GetDlgItem(history, IDM_UNDO_ENTRY), BM_CLICK, 0, 0);
+  EXPECT_TRUE(DeskWindow::WaitUntil([&] { return Exists(f.eicar); }, 10000));
+  EXPECT_FALSE(Exists(f.eicar + ".malicious"));
+  EXPECT_TRUE(DeskWindow::WaitUntil([&] { return desk.Rows(list)[0][kState] == L"undone"; }, 5000));
+  EXPECT_TRUE(desk.Rows(entries).empty());
+  EXPECT_FALSE(Exists(f.journal)) << "nothing left to undo";
+}
+
+// The prefix's EXE association pointed at another program, and put back.
+class TamperedAssociation {
+ public:
+  TamperedAssociation() {
+    RegOpenKeyExA(HKEY_CLASSES_ROOT, kKey, 0, KEY_READ | KEY_WRITE, key_.put());
+    DWORD size = sizeof old_;
+    had_ = key_ && RegQueryValueExA(key_.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old_), &size) ==
+                       ERROR_SUCCESS;
+    const char evil[] = "C:\\EVIL.EXE \"%1\" %*";
+    if (key_) RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(evil), sizeof evil);
+  }
+  ~TamperedAssociation() {
+    if (!key_) return;
+    if (had_) RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_), lstrlenA(old_) + 1);
+    else RegDeleteValueA(key_.get(), nullptr);
+  }
+  bool Ok() const { return static_cast<bool>(key_); }
+
+ private:
+  static constexpr const char* kKey = "exefile\\shell\\open\\command";
+  platform::UniqueRegKey key_;
+  char old_[MAX_PATH] = {};
+  bool had_ = false;
+};
+
+TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociation) {
+  TamperedAssociation tampered;
+  ASSERT_TRUE(tampered.Ok());
+  Fixture f;
+  DeskWindow desk(f.Arguments(L"--check 2"));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Check finished"));
+  bool seen = false;
+  for (const Row& row : desk.Rows(desk.Control(IDC_FINDINGS)))
+    if (row[kKind] == L"registry" && row[kWhere].find(L"exefile\\shell\\open\\command") != std::wstring::npos) {
+      seen = true;
+      EXPECT_EQ(row[kState], L"found");
+      EXPECT_FALSE(row[kFound].empty()) << "the engine's description";
+    }
+  EXPECT_TRUE(seen);
+}
+
+TEST(VexadeskWindow, StopEndsALongScanAndTheWindowAnswers) {
+  Fixture f;
+  DeskWindow desk(f.Arguments(L"Z:\\usr\\share"));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Scanning", 60000));
+  ASSERT_TRUE(DeskWindow::WaitUntil(
+      [&] { return desk.WindowText(desk.Control(IDC_PROGRESS)).rfind(L"Examined: 0 ", 0) != 0; }, 60000));
+  desk.Command(IDM_STOP);
+  ASSERT_TRUE(StateBecomes(desk, L"Stopped before the end", 30000));
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(desk.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+  // The window takes the next task.
+  desk.Command(IDM_CHECK_3);
+  EXPECT_TRUE(StateBecomes(desk, L"Check finished"));
+}
+
+TEST(VexadeskWindow, ClosingTheWindowEndsTheProgram) {
+  Fixture f;
+  DeskWindow desk(f.Arguments(L""));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Ready"));
+  PostMessageW(desk.Main(), WM_CLOSE, 0, 0);
+  DWORD code = 99;
+  ASSERT_TRUE(desk.Ended(30000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
+}  // namespace vexa::test
