@@ -312,8 +312,8 @@ std::string ScanFailureText(HRESULT hr) {
   return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
 }
 
-ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
-                        const std::function<void(const ScanEntry&)>& result) {
+void RunScanOf(const ScanOptions& options, IFileScan* engine, const std::function<void(const ScanEntry&)>& result,
+               const std::function<void(const ScanRunResult&)>& ended) {
   ScanRunResult run;
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, result);
@@ -334,14 +334,15 @@ ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
   if (started && !lanes.Started()) started = lanes.Start(MakeLanes(1, options, engine));
   if (!started) {
     run.start_error = GetLastError();
-    return run;
+    ended(run);
+    return;
   }
   run.started = true;
   pipeline.Close();
   lanes.Wait();
   run.stopped = pipeline.Stopping();
   run.seconds = clock.Seconds();
-  return run;
+  ended(run);
 }
 
 }  // namespace vexa::host

@@ -27,9 +27,12 @@ std::string ScanFailureText(HRESULT hr);
 
 // Runs the scan to its end. `result` runs for every entry in walk order,
 // one at a time, on any thread (under the pipeline's lock: it must not
-// call back into the scan). `engine`: this process's, for a scan in one lane.
-ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
-                        const std::function<void(const ScanEntry&)>& result);
+// call back into the scan). `ended` runs once, on this thread, as soon as
+// the outcome is known: before the workers are ended, which takes a while
+// the user need not wait for. `engine`: this process's, for a scan in one
+// lane.
+void RunScanOf(const ScanOptions& options, IFileScan* engine, const std::function<void(const ScanEntry&)>& result,
+               const std::function<void(const ScanRunResult&)>& ended);
 
 }  // namespace vexa::host
 

@@ -56,6 +56,8 @@ struct Desk {
   ProgressRecord record;
   std::unique_ptr<host::EngineSession> engine;
   std::unique_ptr<WorkThread> work;
+  // Scans that have told their end and are still ending their workers.
+  std::vector<std::unique_ptr<WorkThread>> retiring;
   std::unique_ptr<CheckSink> sink;
   Task task = Task::None;
   int check_mode = 0;
@@ -514,7 +516,9 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       return 0;
     case kScanEnded: {
       std::unique_ptr<JobEnd> end = TakeOwned<JobEnd>(l);
-      d->work.reset();
+      // Its workers end meanwhile; nothing waits for that.
+      for (auto t = d->retiring.begin(); t != d->retiring.end();) t = (*t)->Ended() ? d->retiring.erase(t) : t + 1;
+      if (d->work) d->retiring.push_back(std::move(d->work));
       EndTask(*d, Text(end->stopped ? IDS_STOPPED : IDS_SCAN_DONE), end->messages);
       return 0;
     }

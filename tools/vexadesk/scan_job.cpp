@@ -42,13 +42,16 @@ std::unique_ptr<WorkThread> StartScan(HWND window, host::ScanOptions options, ho
   progress.Reset();
   IFileScan* scan = engine.FileScan();
   return WorkThread::Start([window, options = std::move(options), scan, &progress] {
-    const host::ScanRunResult run =
-        host::RunScanOf(options, scan, [&](const host::ScanEntry& e) { Take(window, scan, progress, e); });
-    auto end = std::make_unique<JobEnd>();
-    end->stopped = run.stopped;
-    if (!run.started)
-      end->messages.push_back(host::Utf8ToWide("cannot start a scanning thread: " + host::ErrorText(run.start_error)));
-    PostOwned(window, kScanEnded, 0, std::move(end));
+    host::RunScanOf(
+        options, scan, [&](const host::ScanEntry& e) { Take(window, scan, progress, e); },
+        [&](const host::ScanRunResult& run) {
+          auto end = std::make_unique<JobEnd>();
+          end->stopped = run.stopped;
+          if (!run.started)
+            end->messages.push_back(
+                host::Utf8ToWide("cannot start a scanning thread: " + host::ErrorText(run.start_error)));
+          PostOwned(window, kScanEnded, 0, std::move(end));
+        });
   });
 }
 

@@ -15,17 +15,6 @@ DWORD WINAPI WorkThread::Run(void* parameter) {
   return 0;
 }
 
-void WorkThread::WaitDispatching() {
-  const HANDLE h = thread_.get();
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-}
-
 WorkThread::~WorkThread() { WaitForSingleObject(thread_.get(), INFINITE); }
 
 }  // namespace vexa::vexadesk

@@ -18,8 +18,7 @@ class WorkThread {
   // Null when no thread could start.
   static std::unique_ptr<WorkThread> Start(std::function<void()> work);
   ~WorkThread();
-  // Waits for the end while the calling thread's windows keep their messages.
-  void WaitDispatching();
+  bool Ended() const { return WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0; }
 
  private:
   WorkThread() = default;

@@ -104,14 +104,18 @@ int RunScan(const Options& options, Terminal& terminal) {
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
   ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
-  const ScanRunResult run =
-      RunScanOf(ScanOptionsOf(options), engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); });
-  if (!run.started) {
-    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(run.start_error));
-    return kExitError;
-  }
-  printer.PrintSummary(run.stopped, run.seconds);
-  return printer.ExitCode(run.stopped);
+  int exit_code = kExitError;
+  RunScanOf(
+      ScanOptionsOf(options), engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); },
+      [&](const ScanRunResult& run) {
+        if (!run.started) {
+          ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(run.start_error));
+          return;
+        }
+        printer.PrintSummary(run.stopped, run.seconds);
+        exit_code = printer.ExitCode(run.stopped);
+      });
+  return exit_code;
 }
 
 }  // namespace vexa::vexascan

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "tests/support/vexa_dll.h"
 #include "tools/vexadesk/resource.h"
 
 namespace vexa::test {
@@ -28,13 +27,6 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                  static_cast<int>(wide.size())));
-  return wide;
-}
-
 constexpr std::size_t kTextChars = 1024;
 
 }  // namespace
@@ -51,8 +43,8 @@ bool DeskWindow::Remote::Read(void* data, std::size_t size, std::size_t offset) 
   return at_ && ReadProcessMemory(process_, static_cast<char*>(at_) + offset, data, size, nullptr);
 }
 
-DeskWindow::DeskWindow(const std::wstring& arguments) {
-  std::wstring command = L"\"" + Widen(ProgramFolder()) + L"\\vexadesk.exe\" " + arguments;
+DeskWindow::DeskWindow(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring command = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};

@@ -18,9 +18,9 @@ using Row = std::vector<std::wstring>;
 
 class DeskWindow {
  public:
-  // Starts vexadesk.exe (beside this program) with these arguments and
-  // waits for its main window; Ok() says whether it came.
-  explicit DeskWindow(const std::wstring& arguments);
+  // Starts the program (vexadesk.exe) with these arguments and waits for
+  // its main window; Ok() says whether it came.
+  DeskWindow(const std::wstring& program, const std::wstring& arguments);
   // Closes the window and waits for the program to end.
   ~DeskWindow();
   DeskWindow(const DeskWindow&) = delete;

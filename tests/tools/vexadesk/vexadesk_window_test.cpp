@@ -8,6 +8,7 @@
 
 #include "platform/unique_handle.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/vexa_dll.h"
 #include "tests/tools/vexadesk/desk_window.h"
 #include "tools/vexadesk/resource.h"
 
@@ -18,6 +19,8 @@ const char kEicar[] = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TES
 enum Column { kFound, kWhere, kKind, kRepair, kState };
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring DeskProgram() { return Widen(ProgramFolder()) + L"\\vexadesk.exe"; }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -52,7 +55,7 @@ struct Fixture {
 
 TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
   Fixture f;
-  DeskWindow desk(f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
+  DeskWindow desk(DeskProgram(), f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
   const std::vector<Row> rows = desk.Rows(desk.Control(IDC_FINDINGS));
@@ -70,7 +73,7 @@ TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
 
 TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
   Fixture f;
-  DeskWindow desk(f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
+  DeskWindow desk(DeskProgram(), f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
   const HWND list = desk.Control(IDC_FINDINGS);
@@ -108,6 +111,34 @@ TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
   EXPECT_FALSE(Exists(f.journal)) << "nothing left to undo";
 }
 
+// A file is deleted only on a clear yes: "No" leaves it and its row alone.
+TEST(VexadeskWindow, DeletingAsksFirstAndNoKeepsTheFile) {
+  Fixture f;
+  DeskWindow desk(DeskProgram(), f.Arguments(L"\"" + Widen(f.folder.Path()) + L"\""));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
+  const HWND list = desk.Control(IDC_FINDINGS);
+  desk.Command(IDM_CHOOSE_ALL);
+  for (const UINT answer : {IDNO, IDYES}) {
+    desk.Command(IDM_DELETE);
+    const HWND box = desk.WaitForWindow(L"#32770", 10000);
+    ASSERT_TRUE(box) << "no question asked";
+    if (answer == IDNO) {
+      PostMessageW(box, WM_COMMAND, IDNO, 0);
+      ASSERT_TRUE(DeskWindow::WaitUntil([&] { return !IsWindow(box); }, 5000));
+      Sleep(500);
+      EXPECT_TRUE(Exists(f.eicar));
+      EXPECT_EQ(desk.Rows(list)[0][kState], L"found");
+    } else {
+      PostMessageW(box, WM_COMMAND, IDYES, 0);
+      ASSERT_TRUE(StateBecomes(desk, L"Repairs finished: 1 done", 30000));
+      EXPECT_FALSE(Exists(f.eicar));
+      EXPECT_FALSE(Exists(f.eicar + ".malicious"));
+      EXPECT_EQ(desk.Rows(list)[0][kState], L"repaired");
+    }
+  }
+}
+
 // The prefix's EXE association pointed at another program, and put back.
 class TamperedAssociation {
  public:
@@ -137,7 +168,7 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociation) {
   TamperedAssociation tampered;
   ASSERT_TRUE(tampered.Ok());
   Fixture f;
-  DeskWindow desk(f.Arguments(L"--check 2"));
+  DeskWindow desk(DeskProgram(), f.Arguments(L"--check 2"));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Check finished"));
   bool seen = false;
@@ -152,7 +183,7 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociation) {
 
 TEST(VexadeskWindow, StopEndsALongScanAndTheWindowAnswers) {
   Fixture f;
-  DeskWindow desk(f.Arguments(L"Z:\\usr\\share"));
+  DeskWindow desk(DeskProgram(), f.Arguments(L"Z:\\usr\\share"));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Scanning", 60000));
   ASSERT_TRUE(DeskWindow::WaitUntil(
@@ -168,7 +199,7 @@ TEST(VexadeskWindow, StopEndsALongScanAndTheWindowAnswers) {
 
 TEST(VexadeskWindow, ClosingTheWindowEndsTheProgram) {
   Fixture f;
-  DeskWindow desk(f.Arguments(L""));
+  DeskWindow desk(DeskProgram(), f.Arguments(L""));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Ready"));
   PostMessageW(desk.Main(), WM_CLOSE, 0, 0);
