@@ -1,29 +1,33 @@
 #include "tools/host/repair_journal.h"
 
-#include <windows.h>
 #include <shlobj.h>
 
-#include "platform/unique_handle.h"
+#include <optional>
+
+#include "platform/link_check.h"
 #include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
 
 namespace vexa::host {
 
 namespace {
 
+constexpr DWORD kHeadBytes = 64;  // enough for the header line
+
 std::string DefaultJournalPath() {
-  char folder[MAX_PATH] = {};
-  std::string base;
-  if (SHGetSpecialFolderPathA(nullptr, folder, CSIDL_APPDATA, TRUE)) {
+  wchar_t folder[MAX_PATH] = {};
+  std::wstring base;
+  if (SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, TRUE)) {
     base = folder;
   } else {
-    GetModuleFileNameA(nullptr, folder, MAX_PATH);
+    GetModuleFileNameW(nullptr, folder, MAX_PATH);
     base = folder;
-    base.resize(base.find_last_of('\\') == std::string::npos ? 0 : base.find_last_of('\\'));
+    base.resize(base.find_last_of(L'\\') == std::wstring::npos ? 0 : base.find_last_of(L'\\'));
   }
-  if (!base.empty() && base.back() == '\\') base.pop_back();
-  base += "\\vexa";
-  CreateDirectoryA(base.c_str(), nullptr);
-  return base + "\\repair-journal.txt";
+  if (!base.empty() && base.back() == L'\\') base.pop_back();
+  base += L"\\vexa";
+  CreateDirectoryW(base.c_str(), nullptr);
+  return WideToUtf8(base + L"\\repair-journal.txt");
 }
 
 bool WriteAll(HANDLE file, const std::string& text) {
@@ -32,71 +36,236 @@ bool WriteAll(HANDLE file, const std::string& text) {
          written == text.size() && FlushFileBuffers(file);
 }
 
+bool ReadAt(HANDLE file, DWORD offset, DWORD size, std::string* text) {
+  text->assign(size, '\0');
+  DWORD read = 0;
+  if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  return size == 0 || (ReadFile(file, &(*text)[0], size, &read, nullptr) && read == size);
+}
+
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+std::string LinkError(const std::wstring& path) {
+  return WideToUtf8(path) + " is a link, or a name of a file that has another; it is not used";
+}
+
+// Removes the file the handle holds, the one that was checked, not
+// whatever its name leads to by now.
+bool RemoveByHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A file left at `path` by an earlier run that ended before it could
+// remove it, unless it is a link.
+bool RemoveLeftover(const std::wstring& path, std::string* error) {
+  platform::UniqueFile file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file && Missing(GetLastError())) return true;
+  if (file && platform::ReachedThroughLink(file.get(), path)) {
+    *error = LinkError(path);
+    return false;
+  }
+  if (!file || !RemoveByHandle(file.get())) {
+    *error = "cannot remove " + WideToUtf8(path) + ": " + ErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+// A file of that name made afresh (so it is no link), an older one that is
+// a plain file removed first.
+platform::UniqueFile MakeFresh(const std::wstring& path, std::string* error) {
+  for (int tries = 0;; ++tries) {
+    platform::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD code = GetLastError();
+    if (file) return file;
+    if (tries == 0 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) {
+      if (RemoveLeftover(path, error)) continue;
+      return {};
+    }
+    *error = "cannot write " + WideToUtf8(path) + ": " + ErrorText(code);
+    return {};
+  }
+}
+
+// Writes `text` as the whole journal: into NAME.new, then moved over the
+// journal's name. Where NAME.new is a link (or will not go), a name of this
+// process's own takes its place.
+bool WriteReplacing(const std::wstring& path, const std::string& text, std::string* error) {
+  std::wstring fresh = path + L".new";
+  platform::UniqueFile file = MakeFresh(fresh, error);
+  if (!file) {
+    fresh = path + L".new-" + std::to_wstring(GetCurrentProcessId());
+    file = MakeFresh(fresh, error);
+    if (!file) return false;
+  }
+  if (!WriteAll(file.get(), text)) {
+    *error = "cannot write " + WideToUtf8(fresh) + ": " + ErrorText(GetLastError());
+    RemoveByHandle(file.get());
+    return false;
+  }
+  file.reset();
+  // The move replaces the name itself: a link there would be replaced, its
+  // target left alone.
+  if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *error = "cannot replace the repair journal " + WideToUtf8(path) + ": " + ErrorText(GetLastError());
+    std::string ignored;
+    RemoveLeftover(fresh, &ignored);
+    return false;
+  }
+  return true;
+}
+
+std::vector<JournalEntry> Upgraded(const ParsedJournal& journal) {
+  if (journal.version != 1) return journal.entries;
+  std::vector<JournalEntry> entries;
+  for (const JournalEntry& old : journal.entries) {
+    JournalEntry entry{AnsiToUtf8(old.what), {}, std::nullopt};
+    if (old.outcome) entry.outcome = AnsiToUtf8(*old.outcome);
+    for (const JournalRecord& record : old.records) entry.records.push_back(UpgradedRecord(record));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 }  // namespace
 
-RepairJournal::RepairJournal(const std::string& file) : path_(file.empty() ? DefaultJournalPath() : file) {}
+RepairJournal::RepairJournal(const std::string& file)
+    : path_(file.empty() ? DefaultJournalPath() : file), wide_(Utf8ToWide(path_)) {}
 
-bool RepairJournal::Append(const std::string& text, std::string* error) const {
-  platform::UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool RepairJournal::Lock(std::string* error) {
+  const std::wstring path = wide_ + L".lock";
+  platform::UniqueFile file;
+  // Never OPEN_ALWAYS: through a dangling link it would make the link's
+  // target. Such a link is not there for the open and is for the create.
+  for (int tries = 0; !file && tries < 3; ++tries) {
+    file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file || !Missing(GetLastError())) break;
+    file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD code = GetLastError();
+    if (!file && code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+  }
   if (!file) {
-    *error = "cannot open the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(GetLastError());
+    *error = "cannot open the repair journal's lock file " + WideToUtf8(path) + ": " + ErrorText(GetLastError());
     return false;
   }
-  const bool fresh = GetFileSize(file.get(), nullptr) == 0;
-  SetFilePointer(file.get(), 0, nullptr, FILE_END);
-  if (!WriteAll(file.get(), fresh ? FormatJournal({}) + text : text)) {
-    *error = "cannot write the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(GetLastError());
+  if (platform::ReachedThroughLink(file.get(), path)) {
+    *error = LinkError(path);
     return false;
   }
+  OVERLAPPED at = {};
+  if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    *error = "cannot lock the repair journal " + path_ + ": " + ErrorText(GetLastError());
+    return false;
+  }
+  lock_ = std::move(file);  // closing the handle releases the lock
   return true;
 }
 
-bool RepairJournal::Load(std::vector<JournalEntry>* entries, std::string* error) const {
-  entries->clear();
-  platform::UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+platform::UniqueFile RepairJournal::Open(DWORD access, bool* exists, std::string* text, std::string* error) {
+  *exists = true;
+  platform::UniqueFile file(CreateFileW(wide_.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    *error = "cannot open the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(code);
-    return false;
+    if (Missing(code)) *exists = false;
+    else *error = "cannot open the repair journal " + path_ + ": " + ErrorText(code);
+    return {};
   }
-  std::string text(GetFileSize(file.get(), nullptr), '\0');
-  DWORD read = 0;
-  if (!text.empty() && (!ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) ||
-                        read != text.size())) {
-    *error = "cannot read the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(GetLastError());
-    return false;
+  if (platform::ReachedThroughLink(file.get(), wide_)) {
+    *error = LinkError(wide_);
+    return {};
   }
-  *entries = ParseJournal(text);
-  return true;
+  const DWORD size = GetFileSize(file.get(), nullptr);
+  std::string head;
+  if (size == INVALID_FILE_SIZE || !ReadAt(file.get(), 0, text ? size : std::min(size, kHeadBytes), &head)) {
+    *error = "cannot read the repair journal " + path_ + ": " + ErrorText(GetLastError());
+    return {};
+  }
+  if (size > 0 && !JournalVersion(head)) {
+    *error = path_ + " is not a repair journal (of this version or an older one); it was left as it is";
+    return {};
+  }
+  if (text) *text = std::move(head);
+  return file;
 }
 
-bool RepairJournal::Rewrite(const std::vector<JournalEntry>& entries, std::string* error) const {
-  if (entries.empty()) {
-    if (DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-    *error = "cannot remove the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(GetLastError());
-    return false;
-  }
-  const std::string fresh = path_ + ".new";
-  {
-    platform::UniqueFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file || !WriteAll(file.get(), FormatJournal(entries))) {
-      *error = "cannot write " + AnsiToUtf8(fresh) + ": " + ErrorText(GetLastError());
-      file.reset();
-      DeleteFileA(fresh.c_str());
+bool RepairJournal::Append(const std::string& text, std::string* error) {
+  // An append is a read-modify-write of its own: a caller that holds no
+  // lock gets one for it.
+  std::optional<JournalLock> own;
+  if (!lock_ && !own.emplace(*this, error).Held()) return false;
+  bool exists = false;
+  std::string head;
+  platform::UniqueFile file = Open(GENERIC_READ | GENERIC_WRITE, &exists, nullptr, error);
+  if (!file && exists) return false;
+  if (!file) {
+    file.reset(CreateFileW(wide_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      *error = "cannot open the repair journal " + path_ + ": " + ErrorText(GetLastError());
       return false;
     }
   }
-  // Windows 9x has no MoveFileEx: there the old journal goes first.
-  const bool replaced = MoveFileExA(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) ||
-                        (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && DeleteFileA(path_.c_str()) &&
-                         MoveFileA(fresh.c_str(), path_.c_str()));
-  if (!replaced) {
-    *error = "cannot replace the repair journal " + AnsiToUtf8(path_) + ": " + ErrorText(GetLastError());
-    DeleteFileA(fresh.c_str());
+  const DWORD size = GetFileSize(file.get(), nullptr);
+  std::string start, last;
+  if (size == INVALID_FILE_SIZE || !ReadAt(file.get(), 0, std::min(size, kHeadBytes), &start) ||
+      !ReadAt(file.get(), size ? size - 1 : 0, size ? 1 : 0, &last)) {
+    *error = "cannot read the repair journal " + path_ + ": " + ErrorText(GetLastError());
+    return false;
+  }
+  std::string added = text;
+  if (size == 0) {
+    added = FormatJournal({}) + text;
+  } else if (JournalVersion(start) == 1) {
+    // An older journal is written anew in this version, with the text.
+    std::vector<JournalEntry> entries;
+    file.reset();
+    if (Load(&entries, error) != State::Read) return false;
+    return WriteReplacing(wide_, FormatJournal(entries) + text, error);
+  } else if (last != "\n") {
+    added = "\r\n" + text;  // a line cut short stays a line of its own
+  }
+  if (SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER || !WriteAll(file.get(), added)) {
+    *error = "cannot write the repair journal " + path_ + ": " + ErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+RepairJournal::State RepairJournal::Load(std::vector<JournalEntry>* entries, std::string* error) {
+  entries->clear();
+  bool exists = false;
+  std::string text;
+  platform::UniqueFile file = Open(GENERIC_READ, &exists, &text, error);
+  if (!exists) return State::Missing;
+  if (!file) return State::Failed;
+  if (text.empty()) return State::Read;
+  const std::optional<ParsedJournal> journal = ParseJournal(text);
+  if (!journal) {
+    *error = path_ + " is not a repair journal; it was left as it is";
+    return State::Failed;
+  }
+  *entries = Upgraded(*journal);
+  return State::Read;
+}
+
+bool RepairJournal::Rewrite(const std::vector<JournalEntry>& entries, std::string* error) {
+  return WriteReplacing(wide_, FormatJournal(entries), error);
+}
+
+bool RepairJournal::Remove(std::string* error) {
+  bool exists = false;
+  platform::UniqueFile file = Open(GENERIC_READ | DELETE, &exists, nullptr, error);
+  if (!exists) return true;
+  if (!file) return false;
+  if (!RemoveByHandle(file.get())) {
+    *error = "cannot remove the repair journal " + path_ + ": " + ErrorText(GetLastError());
     return false;
   }
   return true;

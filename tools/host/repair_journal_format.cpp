@@ -4,7 +4,9 @@ namespace vexa::host {
 
 namespace {
 
-constexpr std::string_view kHeader = "vexascan repair journal 1";
+constexpr std::string_view kHeader = "vexascan repair journal 2";
+constexpr std::string_view kHeaderVersion1 = "vexascan repair journal 1";
+constexpr char kDigits[] = "0123456789abcdef";
 
 std::string Escape(std::string_view field) {
   std::string out;
@@ -53,6 +55,27 @@ int HexDigit(char c) {
   return -1;
 }
 
+// FNV-1a: not a defence against a crafted line (undo judges every record on
+// its own), only a sure sign of one that was cut or damaged.
+std::string LineCheck(std::string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::string check = "~";
+  for (int shift = 28; shift >= 0; shift -= 4) check += kDigits[(hash >> shift) & 15];
+  return check;
+}
+
+// The line's fields when it reads whole (version 2: its check matches).
+std::optional<std::vector<std::string>> WholeFields(std::string_view line, int version, bool terminated) {
+  if (version == 1) {
+    if (!terminated) return std::nullopt;  // the one line a cut journal ends in
+    return SplitFields(line);
+  }
+  const std::size_t tab = line.rfind('\t');
+  if (tab == std::string_view::npos || line.substr(tab + 1) != LineCheck(line.substr(0, tab))) return std::nullopt;
+  return SplitFields(line.substr(0, tab));
+}
+
 }  // namespace
 
 std::string FormatJournalLine(const std::vector<std::string>& fields) {
@@ -61,7 +84,7 @@ std::string FormatJournalLine(const std::vector<std::string>& fields) {
     if (i) line += '\t';
     line += Escape(fields[i]);
   }
-  return line + "\r\n";
+  return line + '\t' + LineCheck(line) + "\r\n";
 }
 
 std::string FormatEntryStart(const JournalEntry& entry) {
@@ -81,36 +104,60 @@ std::string FormatJournal(const std::vector<JournalEntry>& entries) {
   return text;
 }
 
-std::vector<JournalEntry> ParseJournal(std::string_view text) {
-  std::vector<JournalEntry> entries;
-  bool open = false;
+std::optional<int> JournalVersion(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line == kHeader) return 2;
+  if (line == kHeaderVersion1) return 1;
+  return std::nullopt;
+}
+
+std::optional<ParsedJournal> ParseJournal(std::string_view text) {
+  ParsedJournal journal;
+  bool first = true;
+  bool open = false;     // the last entry takes records
+  bool strays = false;   // ... and is the one made for lines outside an entry
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
+    const bool terminated = newline != std::string_view::npos;
     std::string_view line = text.substr(0, newline);
-    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    text.remove_prefix(terminated ? newline + 1 : text.size());
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    // Judged on the unescaped fields, as every other line is: "vexa\scan..."
-    // is the header too.
-    std::vector<std::string> fields = SplitFields(line);
-    if (fields.size() == 1 && fields[0] == kHeader) continue;
-    if (fields[0] == "begin") {
-      entries.push_back({fields.size() > 1 ? fields[1] : std::string(), {}, std::nullopt});
-      open = true;
-    } else if (!open) {
+    if (first) {
+      const std::optional<int> version = JournalVersion(line);
+      if (!version) return std::nullopt;
+      journal.version = *version;
+      first = false;
       continue;
-    } else if (fields[0] == "end") {
-      entries.back().outcome = fields.size() > 1 ? fields[1] : std::string();
-      open = false;
-    } else {
-      entries.back().records.push_back(std::move(fields));
     }
+    if (line.empty()) continue;
+    std::optional<std::vector<std::string>> fields = WholeFields(line, journal.version, terminated);
+    // Version 1 wrote its header again into no journal, but skipped it.
+    if (journal.version == 1 && fields && fields->size() == 1 && (*fields)[0] == kHeaderVersion1) continue;
+    if (fields && fields->size() == 2 && (*fields)[0] == "begin") {
+      journal.entries.push_back({(*fields)[1], {}, std::nullopt});
+      open = true;
+      strays = false;
+      continue;
+    }
+    if (fields && open && !strays && fields->size() == 2 && (*fields)[0] == "end") {
+      journal.entries.back().outcome = (*fields)[1];
+      open = false;
+      continue;
+    }
+    const bool inPlace = fields && open && !strays && (*fields)[0] != "begin" && (*fields)[0] != "end";
+    if (!inPlace && !open) {
+      journal.entries.push_back({std::string(), {}, std::nullopt});
+      open = strays = true;
+    }
+    journal.entries.back().records.push_back(inPlace ? std::move(*fields)
+                                                     : JournalRecord{kDamagedRecord, std::string(line)});
   }
-  return entries;
+  if (first) return std::nullopt;
+  return journal;
 }
 
 std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
   for (const std::uint8_t b : bytes) {

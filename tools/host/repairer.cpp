@@ -86,23 +86,25 @@ std::unique_ptr<Repairer> Repairer::Create(const RepairOptions& options, HostOut
 
 namespace {
 
-// The path with its last name as the file system spells it: the engine's
-// items carry upper-cased paths, and undo must give the file back the name
-// it had, which a case-sensitive file system (a Linux drive under Wine)
-// tells apart.
-std::string AsSpelledOnDisk(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  platform::UniqueFind find(FindFirstFileA(path.c_str(), &found));
-  const std::size_t slash = text::FindLastChar(path, '\\', platform::ActiveCodePage());
-  if (!find || slash == std::string::npos) return path;
-  return path.substr(0, slash + 1) + found.cFileName;
+// The path with its last name as the file system spells it, in UTF-16:
+// the engine's items carry upper-cased ANSI paths (a short name where the
+// code page cannot spell the name), and undo must give the file back the
+// very name it had, which a case-sensitive file system (a Linux drive under
+// Wine) tells apart.
+std::wstring AsSpelledOnDisk(const std::string& path) {
+  const std::wstring wide = Utf8ToWide(AnsiToUtf8(path));
+  WIN32_FIND_DATAW found;
+  platform::UniqueFind find(FindFirstFileW(wide.c_str(), &found));
+  const std::size_t slash = wide.find_last_of(L'\\');
+  if (!find || slash == std::wstring::npos) return wide;
+  return wide.substr(0, slash + 1) + found.cFileName;
 }
 
 bool PlanFileRepair(IReportItem* item, FileAction fileAction, RepairPlan* plan) {
   const std::string path = AnsiProperty(item, "Filename").value_or("");
-  const std::string original = AsSpelledOnDisk(path);
+  const std::wstring original = AsSpelledOnDisk(path);
   plan->target = AnsiToUtf8(path);
-  plan->entry.what = "file " + path;
+  plan->entry.what = "file " + WideToUtf8(original);
   plan->failedWhy = "it can be neither changed now nor scheduled for the next restart";
   long action = VEXA_ACTION_DELETE;
   if (fileAction == FileAction::Rename) {
@@ -110,7 +112,7 @@ bool PlanFileRepair(IReportItem* item, FileAction fileAction, RepairPlan* plan) 
     const std::string renamed = path + ".malicious";
     plan->done = "renamed to " + AnsiToUtf8(renamed);
     plan->scheduled = "to be renamed to " + AnsiToUtf8(renamed) + " at the next restart (the file is in use)";
-    plan->entry.records.push_back(FileRenameRecord(original, renamed));
+    plan->entry.records.push_back(FileRenameRecord(original));
   } else {
     plan->done = "deleted";
     plan->scheduled = "to be deleted at the next restart (the file is in use)";
@@ -130,11 +132,12 @@ bool PlanStartupValueRepair(IReportItem* item, const std::string& key, RepairPla
   plan->target = RootName(root) + "\\" + AnsiToUtf8(key) + " [" + AnsiToUtf8(name) + "]";
   plan->done = "startup value removed (a copy is kept in " + AnsiToUtf8(backup) + ")";
   plan->failedWhy = "the key could not be opened or written";
-  std::optional<JournalRecord> value = RegistryValueRecord(root, key, name, &plan->failedWhy);
-  std::optional<JournalRecord> copy = value ? RegistryValueRecord(root, backup, name, &plan->failedWhy) : std::nullopt;
+  std::optional<JournalRecord> value = RegistryValueRecord(root, AnsiToUtf8(key), AnsiToUtf8(name), &plan->failedWhy);
+  std::optional<JournalRecord> copy =
+      value ? RegistryValueRecord(root, AnsiToUtf8(backup), AnsiToUtf8(name), &plan->failedWhy) : std::nullopt;
   if (!value || !copy) return false;
   plan->entry.records.push_back(std::move(*value));
-  for (JournalRecord& r : MissingKeyRecords(root, backup)) plan->entry.records.push_back(std::move(r));
+  for (JournalRecord& r : MissingKeyRecords(root, AnsiToUtf8(backup))) plan->entry.records.push_back(std::move(r));
   plan->entry.records.push_back(std::move(*copy));
   return true;
 }
@@ -144,9 +147,9 @@ bool PlanOpenCommandRepair(const std::string& key, RepairPlan* plan) {
   plan->target = "HKEY_CLASSES_ROOT\\" + AnsiToUtf8(key);
   plan->done = "default open command restored";
   plan->failedWhy = "the key could not be written, or the item names no file type";
-  std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, key, "", &plan->failedWhy);
+  std::optional<JournalRecord> value = RegistryValueRecord(kClassesRoot, AnsiToUtf8(key), "", &plan->failedWhy);
   if (!value) return false;
-  plan->entry.records = MissingKeyRecords(kClassesRoot, key);
+  plan->entry.records = MissingKeyRecords(kClassesRoot, AnsiToUtf8(key));
   plan->entry.records.push_back(std::move(*value));
   return true;
 }
@@ -156,7 +159,7 @@ bool PlanRegistryRepair(IReportItem* item, RepairPlan* plan) {
   const bool planned = IntegerProperty(item, "SubType").value_or(-1) == VEXA_SUBTYPE_STARTUP_VALUE
                            ? PlanStartupValueRepair(item, key, plan)
                            : PlanOpenCommandRepair(key, plan);
-  plan->entry.what = "registry " + plan->target;
+  plan->entry.what = "registry " + plan->target;  // UTF-8, as every journal text
   return planned;
 }
 
@@ -169,7 +172,7 @@ bool PlanIniRepair(IReportItem* item, RepairPlan* plan) {
   plan->entry.what = "ini " + plan->target;
   plan->done = "set to \"" + AnsiToUtf8(value) + "\"";
   plan->failedWhy = "the INI file could not be written";
-  plan->entry.records.push_back(IniEntryRecord(file, section, entry));
+  plan->entry.records.push_back(IniEntryRecord(AnsiToUtf8(file), AnsiToUtf8(section), AnsiToUtf8(entry)));
   return true;
 }
 
@@ -200,7 +203,10 @@ void Repairer::Repair(IReportItem* item) {
     return;
   }
   std::string error;
-  if (!journal_.Append(FormatEntryStart(plan.entry), &error)) {
+  // Held over the repair too: an undo meanwhile would find the entry with
+  // no outcome and act on a change still being made.
+  JournalLock journalLock(journal_, &error);
+  if (!journalLock.Held() || !journal_.Append(FormatEntryStart(plan.entry), &error)) {
     Report(plan, "failed", "not repaired: " + error);
     return;
   }

@@ -19,6 +19,17 @@ std::wstring ToWide(UINT code_page, std::string_view text) {
 
 std::wstring Utf8ToWide(std::string_view utf8) { return ToWide(CP_UTF8, utf8); }
 
+std::optional<std::wstring> Utf8ToWideExact(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  const int n =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
 std::string AnsiToUtf8(std::string_view ansi) { return WideToUtf8(ToWide(CP_ACP, ansi)); }
 
 std::string WideToUtf8(std::wstring_view wide) {

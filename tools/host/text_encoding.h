@@ -17,6 +17,9 @@ namespace vexa::host {
 std::string AnsiToUtf8(std::string_view ansi);
 std::string WideToUtf8(std::wstring_view wide);
 std::wstring Utf8ToWide(std::string_view utf8);
+// The UTF-16 of a text that is whole UTF-8 with no NUL in it, or nothing:
+// a name read back from a file is taken exactly or not at all.
+std::optional<std::wstring> Utf8ToWideExact(std::string_view utf8);
 // The text in the ANSI code page, or nothing when it holds a character the
 // code page has no byte sequence for (no best-fit replacements).
 std::optional<std::string> WideToAnsiExact(std::wstring_view wide);

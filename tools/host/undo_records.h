@@ -1,6 +1,7 @@
 // The old state a repair is about to change, taken as journal records, and
-// putting it back. Texts are the system's own (ANSI code page); roots are
-// the numeric handle values report items carry in "Root".
+// putting it back. Texts are UTF-8 of the system's UTF-16 names, so every
+// name survives; roots are the numeric handle values report items carry in
+// "Root".
 #ifndef VEXA_TOOLS_HOST_UNDO_RECORDS_H
 #define VEXA_TOOLS_HOST_UNDO_RECORDS_H
 
@@ -13,8 +14,9 @@
 
 namespace vexa::host {
 
-// A registry value as it is now (present or not), with its type and bytes.
-// None when it cannot be read (the error, UTF-8, in *error).
+// A registry value as it is now (present or not), with its type and bytes
+// as the UTF-16 functions give them. None when it cannot be read (the
+// error in *error).
 std::optional<JournalRecord> RegistryValueRecord(long root, const std::string& key, const std::string& name,
                                                  std::string* error);
 // One record per part of the key path that does not exist yet, from the
@@ -23,23 +25,26 @@ std::vector<JournalRecord> MissingKeyRecords(long root, const std::string& key);
 // An INI entry as it is now. A bare file name means the Windows folder's
 // file, as the profile functions take it.
 JournalRecord IniEntryRecord(const std::string& file, const std::string& section, const std::string& entry);
-JournalRecord FileRenameRecord(const std::string& path, const std::string& target);
-JournalRecord FileDeleteRecord(const std::string& path);
+// A file by its own name as the file system spells it (UTF-16), renamed to
+// that name + ".malicious" / deleted.
+JournalRecord FileRenameRecord(const std::wstring& path);
+JournalRecord FileDeleteRecord(const std::wstring& path);
+
+// A record of a version 1 journal (ANSI fields, registry texts as the ANSI
+// functions gave them) as this version writes it.
+JournalRecord UpgradedRecord(const JournalRecord& version1);
 
 struct UndoOutcome {
-  enum class Kind { Restored, NothingToDo, Cannot, Failed } kind;
+  enum class Kind { Restored, NothingToDo, Cannot, Refused, Failed } kind;
   std::string text;  // UTF-8, for the user
   bool keep;         // stays in the journal: a later undo may yet do it
 };
 
-// Puts one record's state back. `outcome` is the repair's, from the
-// journal ("done", "scheduled", "failed", or empty when it never came).
+// Puts one record's state back, after judging it: a record that is not
+// whole, or would change what no repair of this host changes, is refused
+// and kept. `outcome` is the repair's, from the journal ("done",
+// "scheduled", "failed", or empty when it never came).
 UndoOutcome UndoRecord(const JournalRecord& record, const std::string& outcome);
-
-// Puts one repair's state back: its records in reverse, so every change is
-// undone on the state it was made on; `each` hears every record's outcome.
-// True when the entry must stay in the journal for a later undo.
-bool UndoEntry(const JournalEntry& entry, const std::function<void(const UndoOutcome&)>& each);
 
 // The display name of a root value ("HKEY_LOCAL_MACHINE"), or its number.
 std::string RootName(long root);

@@ -6,7 +6,7 @@
 
 #include "tools/host/repair_journal.h"
 #include "tools/host/text_encoding.h"
-#include "tools/host/undo_records.h"
+#include "tools/host/journal_undo.h"
 #include "tools/vexadesk/desk_messages.h"
 #include "tools/vexadesk/resource.h"
 #include "tools/vexadesk/ui_text.h"
@@ -39,14 +39,19 @@ void Reload(History& h) {
   std::string error;
   h.entries.clear();
   ListView_DeleteAllItems(h.list);
-  if (!host::RepairJournal(h.journal).Load(&h.entries, &error)) {
+  host::RepairJournal journal(h.journal);
+  const host::JournalLock lock(journal, &error);
+  const host::RepairJournal::State state =
+      lock.Held() ? journal.Load(&h.entries, &error) : host::RepairJournal::State::Failed;
+  if (state == host::RepairJournal::State::Failed) {
+    h.entries.clear();
     SetWindowTextW(h.result, host::Utf8ToWide(error).c_str());
     return;
   }
   if (h.entries.empty()) SetWindowTextW(h.result, Text(IDS_HISTORY_EMPTY).c_str());
   int row = 0;
   for (auto e = h.entries.rbegin(); e != h.entries.rend(); ++e, ++row) {
-    std::wstring what = host::Utf8ToWide(host::AnsiToUtf8(e->what));
+    std::wstring what = host::Utf8ToWide(e->what);
     std::wstring outcome = OutcomeText(*e);
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
@@ -59,6 +64,9 @@ void Reload(History& h) {
   }
 }
 
+// The shared undo, of the chosen entry alone: the entry by its place and
+// its text, so a journal another process changed meanwhile undoes nothing
+// else.
 void UndoChosen(History& h) {
   const int row = ListView_GetNextItem(h.list, -1, LVNI_SELECTED);
   if (row < 0 || static_cast<std::size_t>(row) >= h.entries.size()) return;
@@ -68,18 +76,21 @@ void UndoChosen(History& h) {
     return;
   }
   const std::size_t index = h.entries.size() - 1 - static_cast<std::size_t>(row);
-  const host::JournalEntry entry = h.entries[index];
-  std::string texts;
-  const bool keep = host::UndoEntry(entry, [&](const host::UndoOutcome& outcome) {
-    if (!texts.empty()) texts += "; ";
-    texts += outcome.text;
-  });
-  std::vector<host::JournalEntry> rest = h.entries;
-  if (!keep) rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(index));
-  std::string error;
-  if (!host::RepairJournal(h.journal).Rewrite(rest, &error)) texts += "; " + error;
-  SendMessageW(h.owner, kUndone, keep ? 0 : 1, reinterpret_cast<LPARAM>(&entry.what));
+  const std::string what = h.entries[index].what;
+  const std::size_t before = h.entries.size();
+  std::string texts, error;
+  host::UndoTally tally;
+  const host::UndoStart start = host::UndoJournal(
+      h.journal, [&](std::size_t i, const host::JournalEntry& e) { return i == index && e.what == what; },
+      [&](const host::JournalEntry&, const host::UndoOutcome& outcome) {
+        texts += (texts.empty() ? "" : "; ") + outcome.text;
+      },
+      &tally, &error);
+  if (start != host::UndoStart::Done || !error.empty()) texts += (texts.empty() ? "" : "; ") + error;
   Reload(h);
+  // Gone from the journal: undone whole.
+  const bool left = start == host::UndoStart::Done && h.entries.size() < before;
+  SendMessageW(h.owner, kUndone, left ? 1 : 0, reinterpret_cast<LPARAM>(&what));
   SetWindowTextW(h.result, Text(IDS_UNDO_DONE, {host::Utf8ToWide(texts)}).c_str());
 }
 

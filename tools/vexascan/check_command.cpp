@@ -1,5 +1,6 @@
 // vexascan check MODE: a system check on the engine's worker thread, its
 // events printed as they arrive by the sink below.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tools/vexascan/json_line.h"
 #include "tools/host/repairer.h"
 #include "tools/host/report_item_reader.h"
+#include "tools/host/restored_commands.h"
 #include "tools/host/stopwatch.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/terminal_output.h"
@@ -161,6 +163,30 @@ bool WaitForCheck(ISystemCheck* check, HANDLE complete) {
   }
 }
 
+// Each command the check put right by itself, and whether undo can put it
+// back. False when one could not be journaled.
+bool ShowRestored(const std::vector<RestoredCommand>& changes, const Options& options, Terminal& terminal) {
+  bool journaled = true;
+  for (const RestoredCommand& change : changes) {
+    journaled = journaled && change.journaled;
+    const std::string text = change.now + " (was: " + change.was + ")";
+    if (options.json) {
+      terminal.Out(JsonObject()
+                       .Text("event", "restored")
+                       .Text("target", change.target)
+                       .Text("text", text)
+                       .Boolean("journaled", change.journaled)
+                       .Str());
+    } else if (!options.quiet) {
+      terminal.Out("RESTORED " + change.target + ": " + ShownText(text));
+    }
+    if (!change.journaled)
+      terminal.Err("vexascan: " + change.target + " was put right by the check, but undo cannot put it back: " +
+                   change.error);
+  }
+  return journaled;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Terminal& terminal) {
@@ -172,6 +198,9 @@ int RunCheck(const Options& options, Terminal& terminal) {
   CheckPrinter printer(options, terminal);
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
+  // Taken before the check changes them; none for the other modes.
+  std::optional<RestoredCommands> restored;
+  if (options.mode == VEXA_CHECK_CONFIGURATION) restored.emplace();
   const HRESULT hr = engine->SystemCheck()->StartCheck(options.mode);
   if (hr != S_OK) {
     engine->Kernel()->SetEventSink(nullptr);
@@ -185,6 +214,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->SystemCheck()->StopCheck();
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
+  const bool journaled = !restored || ShowRestored(restored->Journal(options.journal), options, terminal);
   if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, output);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
@@ -196,7 +226,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
-  if (repairer && repairer->Failed() > 0) return kExitError;
+  if (!journaled || (repairer && repairer->Failed() > 0)) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

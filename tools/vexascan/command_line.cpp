@@ -1,5 +1,7 @@
 #include "tools/vexascan/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -11,27 +13,8 @@ namespace {
 // than half-obeyed.
 enum CommandMask : unsigned { kScan = 1, kCheck = 2, kInfo = 4, kWorker = 8, kUndo = 16 };
 
-struct OptionSpec {
-  const char* long_name;
-  char short_name;
-  bool takes_value;
-  unsigned commands;
-};
-
 constexpr OptionSpec kOptions[] = {
-    {"recursive", 'r', false, kScan},
-    {"infected", 'i', false, kScan},
-    {"lib", 0, true, kScan | kCheck | kInfo | kWorker},
-    {"profile", 0, true, kScan | kCheck | kWorker},
-    {"json", 0, false, kScan | kCheck | kInfo | kUndo},
-    {"quiet", 'q', false, kScan | kCheck},
-    {"jobs", 'j', true, kScan},
-    {"show-as", 0, true, kScan | kCheck | kInfo},
-    {"lang", 0, true, kScan | kCheck | kInfo},
-    {"worker-launcher", 0, true, kScan},
-    {"repair", 0, false, kCheck},
-    {"action", 0, true, kScan | kCheck},
-    {"journal", 0, true, kScan | kCheck | kUndo},
+#include "option_table.inc"
 };
 
 constexpr int kMaxJobs = 64;
@@ -131,17 +114,15 @@ bool ParseMode(const std::string& text, int& mode) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine r;
   Options& o = r.options;
-  for (const std::string& a : args) {
-    if (a == "-h" || a == "--help") {
-      o.command = Command::Help;
-      return r;
-    }
-  }
   if (args.empty()) {
     r.error = "no command given";
     return r;
   }
   const std::string& command = args[0];
+  if (command == "-h" || command == "--help") {
+    o.command = Command::Help;
+    return r;
+  }
   if (command == "--version") {
     o.command = Command::Version;
     if (args.size() > 1) r.error = "--version takes no arguments";
@@ -157,12 +138,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return r;
   }
 
-  std::vector<std::string> operands;
+  // The first error is reported, unless a help option comes after it.
+  std::string error;
+  auto fail = [&error](std::string text) {
+    if (error.empty()) error = std::move(text);
+  };
+  bool help = false;
   std::string pending_shown;
+  // `typed`: the option as the user wrote it, for messages.
+  auto take = [&](const OptionSpec& option, const std::string& typed, const std::string& value) {
+    if (std::string_view(option.long_name) == "help") help = true;
+    else if ((option.commands & MaskOf(o.command)) == 0)
+      fail("option '" + typed + "' does not apply to '" + NameOf(o.command) + "'");
+    else fail(Apply(option, value, o, pending_shown));
+  };
+
+  std::vector<std::string> operands;
   bool options_ended = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = 1; i < args.size() && !help; ++i) {
     const std::string& a = args[i];
-    if (options_ended || a.size() < 2 || a[0] != '-') {
+    if (options_ended || a.size() < 2 || a[0] != '-') {  // "-" is an operand: standard input
       operands.push_back(a);
       o.shown_paths.push_back(std::exchange(pending_shown, {}));
       continue;
@@ -171,51 +166,65 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options_ended = true;
       continue;
     }
-    const OptionSpec* option = nullptr;
-    std::string value;
-    bool has_inline_value = false;
-    if (a[1] == '-') {
+    if (a[1] == '-') {  // --NAME, --NAME VALUE, --NAME=VALUE
       const std::size_t eq = a.find('=');
-      option = FindLong(std::string_view(a).substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        has_inline_value = true;
+      const std::string typed = a.substr(0, eq);
+      const OptionSpec* option = FindLong(std::string_view(typed).substr(2));
+      if (option == nullptr) fail("unknown option '" + typed + "'");
+      else if (eq != std::string::npos && option->value == OptionValue::None)
+        fail("option '" + typed + "' takes no value");
+      else if (eq != std::string::npos) take(*option, typed, a.substr(eq + 1));
+      else if (option->value == OptionValue::None) take(*option, typed, {});
+      else if (i + 1 < args.size()) take(*option, typed, args[++i]);
+      else fail("option '" + typed + "' needs a value");
+      continue;
+    }
+    // -C, or a cluster such as -ri or -rj4: options without a value, the
+    // last one perhaps with one, the rest of the cluster or the next argument.
+    for (std::size_t k = 1; k < a.size(); ++k) {
+      const OptionSpec* option = FindShort(a[k]);
+      const std::string typed = std::string("-") + a[k];
+      if (option == nullptr) {
+        const bool plain = static_cast<unsigned char>(a[k]) < 0x80;
+        fail("unknown option '" + (plain ? typed : a) + "'" + (plain && a.size() > 2 ? " in '" + a + "'" : ""));
+        break;
       }
-    } else if (a.size() == 2) {
-      option = FindShort(a[1]);
-    }
-    if (option == nullptr) {
-      r.error = "unknown option '" + a + "'";
-      return r;
-    }
-    if ((option->commands & MaskOf(o.command)) == 0) {
-      r.error = "option '" + a + "' does not apply to '" + NameOf(o.command) + "'";
-      return r;
-    }
-    if (option->takes_value && !has_inline_value) {
-      if (i + 1 >= args.size()) {
-        r.error = "option '" + a + "' needs a value";
-        return r;
+      if (option->value == OptionValue::None) {
+        take(*option, typed, {});
+        continue;
       }
-      value = args[++i];
-    } else if (!option->takes_value && has_inline_value) {
-      r.error = "option '--" + std::string(option->long_name) + "' takes no value";
-      return r;
+      if (k + 1 < a.size()) take(*option, typed, a.substr(k + 1));
+      else if (i + 1 < args.size()) take(*option, typed, args[++i]);
+      else fail("option '" + typed + "' needs a value");
+      break;
     }
-    r.error = Apply(*option, value, o, pending_shown);
-    if (!r.error.empty()) return r;
   }
+  if (help) {
+    o = Options{};
+    o.command = Command::Help;
+    return r;
+  }
+  r.error = std::move(error);
+  if (!r.error.empty()) return r;
   if (!pending_shown.empty()) {
     r.error = "--show-as '" + pending_shown + "' needs a path after it";
     return r;
   }
 
   switch (o.command) {
-    case Command::Scan:
+    case Command::Scan: {
+      std::size_t standard_inputs = 0;
+      for (const std::string& operand : operands) standard_inputs += operand == kStandardInput;
       if (operands.empty()) r.error = "scan needs at least one file or folder";
+      else if (std::find(operands.begin(), operands.end(), std::string()) != operands.end())
+        r.error = "an empty PATH names no file or folder";
+      else if (standard_inputs > 1) r.error = "standard input ('-') can be scanned once";
+      else if (standard_inputs > 0 && o.action != FileAction::None)
+        r.error = "standard input ('-') cannot be repaired: scan it without --action";
       o.paths = std::move(operands);
       o.repair = o.action != FileAction::None;
       break;
+    }
     case Command::Check:
       if (operands.size() != 1 || !ParseMode(operands[0], o.mode))
         r.error = "check needs one MODE from 1 to 4";
@@ -238,19 +247,23 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return r;
 }
 
+OptionTable AllOptions() { return {std::begin(kOptions), std::end(kOptions)}; }
+
 const char* UsageText() {
   return "Usage:\n"
-         "  vexascan scan [options] PATH...   scan files and folders\n"
+         "  vexascan scan [options] PATH...   scan files and folders ('-': standard input)\n"
          "  vexascan check [options] MODE     run a system check:\n"
          "      1 running processes' modules, 2 system configuration,\n"
          "      3 cookies folder, 4 file-system heuristics and system folders\n"
          "      (mode 2 also writes the system's REG and HLP open commands back\n"
-         "      on the spot when they were changed; it reports nothing for them)\n"
+         "      on the spot when they were changed)\n"
          "  vexascan info [--lib FILE] [--json]   show the signature library\n"
          "  vexascan undo [--journal FILE] [--json]   put back what repairs changed\n"
          "  vexascan --version | -h | --help\n"
          "\n"
-         "Options:\n"
+         "Options (short ones combine: -ri, -rj4, -rj 4; every argument after\n"
+         "'--' is a PATH, even one that begins with '-'):\n"
+         "  -h, --help             print this text\n"
          "  -r, --recursive        scan: enter subfolders\n"
          "  -i, --infected         scan: print findings only\n"
          "      --lib FILE         load another signature library (repeatable)\n"
@@ -272,9 +285,11 @@ const char* UsageText() {
          "      --repair           check: repair every finding\n"
          "      --journal FILE     the repair journal (default:\n"
          "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
+         "An option takes its value after it or after '=': --jobs 4, --jobs=4.\n"
          "\n"
-         "Nothing is changed unless --action or --repair asks for it; what a\n"
-         "repair is about to change is written to the journal first.\n"
+         "Apart from mode 2's REG and HLP commands, nothing is changed unless\n"
+         "--action or --repair asks for it; what a repair is about to change is\n"
+         "written to the journal first.\n"
          "\n"
          "Exit code: 0 nothing found, 1 something found, 2 an error or a failed\n"
          "repair (even when something was found too), 130 stopped by Ctrl+C\n"

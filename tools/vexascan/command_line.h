@@ -43,6 +43,27 @@ struct Options {
   std::string journal;             // --journal; empty: the default place
 };
 
+// The option table, compiled in from tools/vexascan/options.txt (which
+// ./vexa reads too).
+enum class OptionValue { None, Text, Path, ShownPath };
+struct OptionSpec {
+  const char* long_name;
+  char short_name;  // 0: none
+  OptionValue value;
+  unsigned commands;  // a mask of the commands it applies to
+};
+struct OptionTable {
+  const OptionSpec* first;
+  const OptionSpec* last;
+  const OptionSpec* begin() const { return first; }
+  const OptionSpec* end() const { return last; }
+};
+OptionTable AllOptions();
+
+// The operand that names standard input: scan copies what it holds into a
+// temporary file of its own and scans that.
+constexpr const char* kStandardInput = "-";
+
 struct ParsedCommandLine {
   Options options;
   std::string error;  // empty when the command line is valid

@@ -11,6 +11,7 @@
 #include "tools/vexascan/commands.h"
 #include "tools/vexascan/error_report.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/standard_input.h"
 #include "tools/vexascan/summary.h"
 #include "tools/vexascan/terminal_output.h"
 
@@ -103,10 +104,24 @@ int RunScan(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
+  // "-": what standard input holds, scanned as a file of its own.
+  ScanOptions scan = ScanOptionsOf(options);
+  StandardInputCopy standard_input;
+  scan.shown_paths.resize(scan.paths.size());
+  for (std::size_t i = 0; i < scan.paths.size(); ++i) {
+    if (scan.paths[i] != kStandardInput) continue;
+    std::string error;
+    if (!standard_input.Make(&error)) {
+      ReportError(terminal, options, "stdin", error);
+      return kExitError;
+    }
+    scan.paths[i] = standard_input.Path();
+    scan.shown_paths[i] = "stdin";
+  }
   ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get());
   int exit_code = kExitError;
   RunScanOf(
-      ScanOptionsOf(options), engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); },
+      scan, engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); },
       [&](const ScanRunResult& run) {
         if (!run.started) {
           ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(run.start_error));

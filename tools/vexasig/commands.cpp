@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "tools/vexasig/library_build.h"
 #include "tools/vexasig/library_info.h"
@@ -26,18 +27,24 @@ struct CommandLine {
   std::string output;  // -o
 };
 
-// One input and an optional -o, in any order after the command.
+// One input and an optional -o, in any order after the command; after
+// "--" an argument is the input whatever it looks like.
 std::optional<CommandLine> ParseArguments(const std::vector<std::string>& args, std::ostream& err) {
   CommandLine cl;
   cl.command = args[0];
+  bool options_ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-o") {
+    if (args[i] == "--" && !options_ended) {
+      options_ended = true;
+    } else if (options_ended && cl.input.empty()) {
+      cl.input = args[i];
+    } else if (args[i] == "-o" && !options_ended) {
       if (i + 1 >= args.size() || !cl.output.empty()) {
         err << "vexasig: -o needs one file name\n";
         return std::nullopt;
       }
       cl.output = args[++i];
-    } else if (cl.input.empty() && !args[i].empty() && args[i][0] != '-') {
+    } else if (cl.input.empty() && !options_ended && !args[i].empty() && args[i][0] != '-') {
       cl.input = args[i];
     } else {
       err << "vexasig: unexpected argument '" << args[i] << "'\n";
@@ -97,11 +104,27 @@ int Build(const CommandLine& cl, std::ostream& err) {
   return WriteFile(cl.output, library.data(), library.size(), err) ? 0 : 1;
 }
 
+// The engine loads nothing from a file that fails to read or has no magic
+// at its start: no library.
+bool LoadsNothing(const library::ReadResult& read) {
+  return read.Failed() || (read.end == library::ReadEnd::NoMagic && read.position == 0);
+}
+
+std::string NoLibraryMessage(const std::string& input, const library::ReadResult& read) {
+  return input + ": " + library::DescribeReadEnd(read.end) + " at offset " + std::to_string(read.position) +
+         "; the engine loads nothing from this file";
+}
+
+// A file that is no library exits 2, as vexascan does with such a --lib;
+// the description still says what the file holds.
 int Info(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   auto file = ReadFile(cl.input, err);
   if (!file) return 1;
   out << DescribeLibrary(cl.input, *file);
-  return 0;
+  const library::ReadResult read = ReadLibraryFile(*file).read;
+  if (!LoadsNothing(read)) return 0;
+  err << NoLibraryMessage(cl.input, read) << "\n";
+  return 2;
 }
 
 // The dump is complete when the file reads to its end without failing; it is
@@ -115,9 +138,8 @@ int Dump(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   else if (!WriteFile(cl.output, text.data(), text.size(), err)) return 1;
 
   const library::ReadResult& read = reading.read;
-  if (read.Failed() || (read.end == library::ReadEnd::NoMagic && read.position == 0)) {
-    err << cl.input << ": " << library::DescribeReadEnd(read.end) << " at offset " << read.position
-        << "; the engine loads nothing from this file\n";
+  if (LoadsNothing(read)) {
+    err << NoLibraryMessage(cl.input, read) << "\n";
     return 1;
   }
   if (reading.countsDiffer)

@@ -8,12 +8,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexa::host;
-  const std::vector<JournalEntry> entries = ParseJournal(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::vector<JournalEntry> again = ParseJournal(FormatJournal(entries));
-  if (again.size() != entries.size()) __builtin_trap();
+  const std::optional<ParsedJournal> journal =
+      ParseJournal(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!journal) return 0;
+  const std::vector<JournalEntry>& entries = journal->entries;
+  const std::optional<ParsedJournal> again = ParseJournal(FormatJournal(entries));
+  if (!again || again->version != 2 || again->entries.size() != entries.size()) __builtin_trap();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (again[i].what != entries[i].what || again[i].records != entries[i].records ||
-        again[i].outcome != entries[i].outcome)
+    if (again->entries[i].what != entries[i].what || again->entries[i].records != entries[i].records ||
+        again->entries[i].outcome != entries[i].outcome)
       __builtin_trap();
   }
   return 0;

@@ -5,17 +5,23 @@
 #include <shlwapi.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/checks/registry/registry_fixture.h"
 #include "tests/repair/host_item.h"
+#include "tests/support/iat_patch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
+#include "tools/host/journal_undo.h"
 #include "tools/host/repair_journal.h"
 #include "tools/host/repairer.h"
+#include "tools/host/text_encoding.h"
+#include "tools/host/undo_records.h"
 #include "tools/vexascan/terminal_output.h"
 
 namespace vexa::vexascan {
@@ -25,10 +31,13 @@ using namespace vexa::host;
 
 using platform::ComPtr;
 using test::HostItem;
+using test::IatPatch;
 using test::TempFolder;
 using test::VexaDll;
 
 constexpr long kRootCurrentUser = static_cast<long>(0x80000001UL);
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kBackupKey = std::string(kRunKey) + "\\kestoTRQua";
 const char kEicar[] = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
 // A value as it is: present or not, type and bytes.
@@ -58,6 +67,33 @@ bool KeyExists(HKEY root, const std::string& key) {
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const std::string& data) {
+  platform::UniqueRegKey handle;
+  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, handle.put(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(handle.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                           static_cast<DWORD>(data.size())),
+            ERROR_SUCCESS);
+}
+
+// What a journal file holds, read as undo reads it.
+std::size_t RecordCount(const std::string& journal) {
+  RepairJournal file(journal);
+  std::vector<JournalEntry> entries;
+  std::string error;
+  EXPECT_EQ(file.Load(&entries, &error), RepairJournal::State::Read) << error;
+  std::size_t records = 0;
+  for (const JournalEntry& entry : entries) records += entry.records.size();
+  return records;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
 
 std::string Entry(const std::string& file, const char* section, const char* name) {
   char value[MAX_PATH] = {};
@@ -73,17 +109,24 @@ class RepairUndoTest : public test::PrivateKeyTest {
     const std::string library = test::ProgramFolder() + "\\trojan.lib";
     ASSERT_EQ((*kernel_)->LoadLibraryFile(library.c_str()), S_OK);
   }
+  // HKCU, HKCR and HKLM of this process are private keys for the test:
+  // repairs and undo write the very key names they write on a system.
   void SetUp() override {
     PrivateKeyTest::SetUp();
+    for (const HKEY root : kRoots) {
+      const std::string name = std::to_string(reinterpret_cast<ULONG_PTR>(root));
+      MakeSubkey(name);
+      platform::UniqueRegKey handle;
+      ASSERT_EQ(RegOpenKeyExA(key(), name.c_str(), 0, KEY_ALL_ACCESS, handle.put()), ERROR_SUCCESS);
+      ASSERT_EQ(RegOverridePredefKey(root, handle.get()), ERROR_SUCCESS);
+    }
     options_.journal = folder_.Path() + "\\journal.txt";
     options_.action = FileAction::Rename;
     repairer_ = Repairer::Create(RepairOptionsOf(options_), output_);
     ASSERT_TRUE(repairer_);
-    classes_ = "vexa-tests-host-" + std::to_string(GetCurrentProcessId());
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, classes_.c_str());
   }
   void TearDown() override {
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, classes_.c_str());
+    for (const HKEY root : kRoots) RegOverridePredefKey(root, nullptr);
     PrivateKeyTest::TearDown();
   }
   int Undo() {
@@ -94,7 +137,7 @@ class RepairUndoTest : public test::PrivateKeyTest {
   }
   HostItem StartupValueItem(const char* name, const std::string& value) const {
     HostItem item;
-    item.Integer("Type", VEXA_ITEM_REGISTRY).Integer("Root", kRootCurrentUser).Text("Key", path());
+    item.Integer("Type", VEXA_ITEM_REGISTRY).Integer("Root", kRootCurrentUser).Text("Key", kRunKey);
     item.Integer("SubType", VEXA_SUBTYPE_STARTUP_VALUE).Text("ValueName", name).Text("Value", value);
     return item;
   }
@@ -109,47 +152,51 @@ class RepairUndoTest : public test::PrivateKeyTest {
     return item;
   }
 
+  // A journal of these entries, written as a repair writes it.
+  void WriteJournal(const std::vector<JournalEntry>& entries) const {
+    ASSERT_TRUE(WriteText(options_.journal, FormatJournal(entries)));
+  }
+
+  inline static const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE};
   static ComPtr<IScanKernel>* kernel_;
   TempFolder folder_;
   Options options_;
   Terminal terminal_;
   TerminalOutput output_{options_, terminal_};
   std::unique_ptr<Repairer> repairer_;
-  std::string classes_;
 };
 ComPtr<IScanKernel>* RepairUndoTest::kernel_ = nullptr;
 
 TEST_F(RepairUndoTest, StartupValueComesBackWithItsTypeAndTheBackupGoes) {
   const std::string evil = "%windir%\\evil.exe";
-  SetRaw("X", REG_EXPAND_SZ, evil.c_str(), static_cast<DWORD>(evil.size() + 1));
-  const RegValue before = ReadValue(HKEY_CURRENT_USER, path(), "X");
+  SetValue(HKEY_CURRENT_USER, kRunKey, "X", REG_EXPAND_SZ, evil + '\0');
+  const RegValue before = ReadValue(HKEY_CURRENT_USER, kRunKey, "X");
   HostItem item = StartupValueItem("X", evil);
   repairer_->Repair(&item);
-  ASSERT_FALSE(ReadValue(HKEY_CURRENT_USER, path(), "X").present);
-  ASSERT_TRUE(ReadValue(HKEY_CURRENT_USER, Sub("kestoTRQua"), "X").present);
+  ASSERT_FALSE(ReadValue(HKEY_CURRENT_USER, kRunKey, "X").present);
+  ASSERT_TRUE(ReadValue(HKEY_CURRENT_USER, kBackupKey, "X").present);
   EXPECT_EQ(repairer_->Failed(), 0);
 
   EXPECT_EQ(Undo(), kExitClean);
-  EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, path(), "X"), before);
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("kestoTRQua"))) << "the repair made it; undo takes it away";
+  EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kRunKey, "X"), before);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kBackupKey)) << "the repair made it; undo takes it away";
   EXPECT_FALSE(FileExists(options_.journal)) << "nothing left to undo";
 }
 
 TEST_F(RepairUndoTest, BackupKeyThatWasThereBeforeStaysWithWhatItHeld) {
-  MakeSubkey("kestoTRQua");
-  ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, Sub("kestoTRQua").c_str(), REG_SZ, "older copy", 0), ERROR_SUCCESS);
-  SetString("X", "C:\\EVIL.EXE");
+  SetValue(HKEY_CURRENT_USER, kBackupKey, "", REG_SZ, std::string("older copy", 11));
+  SetValue(HKEY_CURRENT_USER, kRunKey, "X", REG_SZ, std::string("C:\\EVIL.EXE", 12));
   HostItem item = StartupValueItem("X", "C:\\EVIL.EXE");
   repairer_->Repair(&item);
   EXPECT_EQ(Undo(), kExitClean);
-  EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, path(), "X").data, std::string("C:\\EVIL.EXE", 12));
-  EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, Sub("kestoTRQua"), "X").present);
-  EXPECT_TRUE(ReadValue(HKEY_CURRENT_USER, Sub("kestoTRQua"), "").present);
+  EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kRunKey, "X").data, std::string("C:\\EVIL.EXE", 12));
+  EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, kBackupKey, "X").present);
+  EXPECT_TRUE(ReadValue(HKEY_CURRENT_USER, kBackupKey, "").present);
 }
 
 TEST_F(RepairUndoTest, OpenCommandGoesBackToTheHijackOrAwayWithTheKeysItMade) {
-  const std::string hijacked = classes_ + "\\hijacked\\shell\\open\\command";
-  const std::string missing = classes_ + "\\missing\\shell\\open\\command";
+  const std::string hijacked = "exefile\\shell\\open\\command";
+  const std::string missing = "comfile\\shell\\open\\command";
   ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, hijacked.c_str(), REG_SZ, "C:\\EVIL.EXE \"%1\" %*", 0), ERROR_SUCCESS);
   const RegValue before = ReadValue(HKEY_CLASSES_ROOT, hijacked, "");
   for (const std::string& key : {hijacked, missing}) {
@@ -160,21 +207,35 @@ TEST_F(RepairUndoTest, OpenCommandGoesBackToTheHijackOrAwayWithTheKeysItMade) {
   }
   EXPECT_EQ(Undo(), kExitClean);
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, hijacked, ""), before);
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classes_ + "\\missing"));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "comfile"));
 }
 
+// The Windows folder's own files: undo writes no other INI file.
 TEST_F(RepairUndoTest, IniLineIsWrittenBackOrRemovedAgain) {
-  const std::string file = folder_.Write("boot-entries.ini", "[boot]\r\nshell=Explorer.exe C:\\EVIL.EXE\r\n");
-  for (const char* name : {"shell", "load"}) {
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string winIni = std::string(windows) + "\\win.ini";
+  const std::string shell = Entry("system.ini", "boot", "shell"), load = Entry(winIni, "windows", "load");
+  ASSERT_TRUE(WritePrivateProfileStringA("boot", "shell", "Explorer.exe C:\\EVIL.EXE", "system.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringA("windows", "load", nullptr, winIni.c_str()));
+  const struct {
+    std::string file;
+    const char* section;
+    const char* name;
+    const char* value;
+  } repairs[] = {{"system.ini", "boot", "shell", "Explorer.exe"}, {winIni, "windows", "load", ""}};
+  for (const auto& r : repairs) {
     HostItem item;
-    item.Integer("Type", VEXA_ITEM_INI).Text("IniFileName", file).Text("SecName", "boot").Text("ValueName", name);
-    item.Text("OldValue", "").Text("NewValue", "Explorer.exe").Text("Description", "");
+    item.Integer("Type", VEXA_ITEM_INI).Text("IniFileName", r.file).Text("SecName", r.section).Text("ValueName", r.name);
+    item.Text("OldValue", "").Text("NewValue", r.value).Text("Description", "");
     repairer_->Repair(&item);
-    EXPECT_EQ(Entry(file, "boot", name), "Explorer.exe");
+    EXPECT_EQ(Entry(r.file, r.section, r.name), r.value);
   }
   EXPECT_EQ(Undo(), kExitClean);
-  EXPECT_EQ(Entry(file, "boot", "shell"), "Explorer.exe C:\\EVIL.EXE");
-  EXPECT_EQ(Entry(file, "boot", "load"), "<absent>");
+  EXPECT_EQ(Entry("system.ini", "boot", "shell"), "Explorer.exe C:\\EVIL.EXE");
+  EXPECT_EQ(Entry(winIni, "windows", "load"), "<absent>");
+  WritePrivateProfileStringA("boot", "shell", shell == "<absent>" ? nullptr : shell.c_str(), "system.ini");
+  WritePrivateProfileStringA("windows", "load", load == "<absent>" ? nullptr : load.c_str(), winIni.c_str());
 }
 
 TEST_F(RepairUndoTest, RenamedFileComesBackOnceItsNameIsFreeAgain) {
@@ -221,15 +282,153 @@ TEST_F(RepairUndoTest, FoundFileIsLookedAtAgainBeforeItIsRepaired) {
 TEST_F(RepairUndoTest, NothingIsChangedWhenTheJournalCannotBeWritten) {
   options_.journal = folder_.Path() + "\\no such folder\\journal.txt";
   std::unique_ptr<Repairer> repairer = Repairer::Create(RepairOptionsOf(options_), output_);
-  SetString("X", "C:\\EVIL.EXE");
+  SetValue(HKEY_CURRENT_USER, kRunKey, "X", REG_SZ, std::string("C:\\EVIL.EXE", 12));
   HostItem item = StartupValueItem("X", "C:\\EVIL.EXE");
   ComPtr<IReportItem> file = FoundFile("kept.exe");
   repairer->Repair(&item);
   repairer->Repair(file.get());
   EXPECT_EQ(repairer->Failed(), 2);
-  EXPECT_TRUE(ReadValue(HKEY_CURRENT_USER, path(), "X").present);
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("kestoTRQua")));
+  EXPECT_TRUE(ReadValue(HKEY_CURRENT_USER, kRunKey, "X").present);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kBackupKey));
   EXPECT_TRUE(FileExists(folder_.Path() + "\\kept.exe"));
+}
+
+// Records no repair of this host writes, whatever the journal says: each is
+// refused, shown and kept, and nothing is changed.
+TEST_F(RepairUndoTest, CraftedAndCutRecordsAreRefusedAndKept) {
+  const std::string victim = folder_.Write("victim.txt", std::string("a user's file"));
+  folder_.Folder("elsewhere");
+  const std::string notes = folder_.Path() + "\\notes.ini";
+  const std::string root = Hex32(static_cast<unsigned long>(kRootCurrentUser));
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Empty", &*std::make_unique<HKEY>()), ERROR_SUCCESS);
+  // A Run value, in scope, whose line is cut in its hex data.
+  const std::string cut = FormatJournalLine({"registry-value", root, kRunKey, "Cut", "1", "1", "43003a005c00"});
+  const std::string text =
+      FormatJournal({{"moves a victim", {{"file-rename", folder_.Path() + "\\elsewhere\\victim.txt", victim}}, "done"},
+                     {"ini", {{"ini-entry", notes, "boot", "shell", "1", "planted"}}, "done"},
+                     {"registry",
+                      {{"registry-value", root, "Software\\Planted", "Evil", "1", "1", "78000000"},
+                       {"registry-value", root, std::string(kRunKey) + "\\Other", "Evil", "1", "1", "78000000"},
+                       {"registry-key", root, "Software\\Empty"}},
+                      "done"}}) +
+      FormatJournalLine({"begin", "cut"}) + cut.substr(0, cut.find("3a00")) + "\r\n" + FormatEntryEnd("done");
+  ASSERT_TRUE(WriteText(options_.journal, text));
+
+  EXPECT_EQ(Undo(), kExitError);
+  EXPECT_TRUE(FileExists(victim));
+  EXPECT_FALSE(FileExists(folder_.Path() + "\\elsewhere\\victim.txt"));
+  EXPECT_FALSE(FileExists(notes));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Planted"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kRunKey) + "\\Other"));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Empty"));
+  EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, kRunKey, "Cut").present);
+  EXPECT_EQ(RecordCount(options_.journal), 6u) << "a refused record stays in the journal";
+}
+
+// The journal half of a name the ANSI code page cannot spell: the record
+// holds the name itself, and undo gives it back exactly.
+TEST_F(RepairUndoTest, NameOutsideTheCodePageComesBackExactly) {
+  const std::wstring name = Utf8ToWide(folder_.Path()) + L"\\F\u0151tan\u00fas\u00edtv\u00e1ny.com";
+  platform::UniqueFile(CreateFileW((name + L".malicious").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_TRUE(FileExists(name + L".malicious"));
+  WriteJournal({{"file", {FileRenameRecord(name)}, "done"}});
+  EXPECT_EQ(Undo(), kExitClean);
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_FALSE(FileExists(options_.journal));
+}
+
+// A journal an older version wrote: names and registry texts in the ANSI
+// code page (GBK here), put back as the names and texts they were.
+TEST_F(RepairUndoTest, OlderJournalIsStillUndone) {
+  const std::string ansiName = folder_.Path() + "\\\xC4\xE3\xBA\xC3.exe";  // 你好.exe
+  folder_.Write("\xC4\xE3\xBA\xC3.exe.malicious", std::string("x"));
+  std::string escaped;
+  for (const char c : ansiName) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  ASSERT_TRUE(WriteText(options_.journal,
+                        "vexascan repair journal 1\r\nbegin\tfile\r\nfile-rename\t" + escaped + "\t" + escaped +
+                            ".malicious\r\nend\tdone\r\nbegin\tregistry\r\nregistry-value\t0x80000001\t" +
+                            "SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\tOld\t1\t1\tc4e3bac300\r\n" +
+                            "end\tdone\r\n"));
+  EXPECT_EQ(Undo(), kExitClean);
+  EXPECT_TRUE(FileExists(std::wstring(Utf8ToWide(folder_.Path()) + L"\\\u4f60\u597d.exe")));
+  wchar_t value[16] = {};
+  DWORD size = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, Utf8ToWide(kRunKey).c_str(), L"Old", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(value), L"\u4f60\u597d");
+}
+
+// A host that lets the user pick repairs undoes only those; the others stay
+// in the journal as they were.
+TEST_F(RepairUndoTest, OnlyTheChosenRepairsAreUndone) {
+  folder_.Write("a.exe.malicious", std::string("a"));
+  folder_.Write("b.exe.malicious", std::string("b"));
+  WriteJournal({{"file a", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\a.exe"))}, "done"},
+                {"file b", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\b.exe"))}, "done"}});
+  UndoTally tally;
+  std::string error;
+  std::vector<std::string> heard;
+  EXPECT_EQ(UndoJournal(
+                options_.journal, [](std::size_t index, const JournalEntry&) { return index == 0; },
+                [&](const JournalEntry& entry, const UndoOutcome&) { heard.push_back(entry.what); }, &tally, &error),
+            UndoStart::Done)
+      << error;
+  EXPECT_EQ(heard, std::vector<std::string>{"file a"});
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\a.exe"));
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\b.exe.malicious"));
+  EXPECT_EQ(tally.kept, 1u);
+  EXPECT_EQ(RecordCount(options_.journal), 1u);
+}
+
+// A repair that comes while an undo is between reading the journal and
+// writing it back: it waits for the undo, and its entry is not lost.
+std::function<void()> g_during_undo;
+BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags);
+BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to);
+IatPatch* g_move_patch = nullptr;
+IatPatch* g_move_ansi_patch = nullptr;
+
+void RunOnce() {
+  if (std::function<void()> once = std::exchange(g_during_undo, nullptr)) once();
+}
+BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  RunOnce();
+  return g_move_patch->Original<decltype(&MoveFileExW)>()(from, to, flags);
+}
+BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to) {
+  RunOnce();
+  return g_move_ansi_patch->Original<decltype(&MoveFileA)>()(from, to);
+}
+
+TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
+  ComPtr<IReportItem> found = FoundFile("new.exe");
+  const std::string old = folder_.Write("old.exe.malicious", std::string("renamed earlier"));
+  WriteJournal({{"file", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\old.exe"))}, "done"}});
+  IatPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&MoveDuringUndo));
+  IatPatch moveAnsi(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileA",
+                    reinterpret_cast<const void*>(&MoveDuringUndoAnsi));
+  ASSERT_TRUE(move.Active() || moveAnsi.Active());
+  g_move_patch = &move;
+  g_move_ansi_patch = &moveAnsi;
+  std::thread repair;
+  // Undo's first move is its rename back: the repair starts then, and is
+  // given a while to get its entry in (it may not: it has to wait).
+  g_during_undo = [&] {
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    repair = std::thread([&, done] {
+      repairer_->Repair(found.get());
+      SetEvent(done);
+    });
+    WaitForSingleObject(done, 2000);
+    CloseHandle(done);
+  };
+  EXPECT_EQ(Undo(), kExitClean);
+  if (repair.joinable()) repair.join();
+  g_during_undo = nullptr;
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\old.exe"));
+  ASSERT_TRUE(FileExists(folder_.Path() + "\\new.exe.malicious"));
+  EXPECT_EQ(Undo(), kExitClean);
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\new.exe")) << "the repair's entry was lost";
 }
 
 }  // namespace

@@ -321,6 +321,103 @@ class ShownPathTest(unittest.TestCase):
         self.assertIn("a b/NetLock_Arany_=Class_Gold=_Főtanúsítvány.crt: EICAR-Test-File FOUND", out)
 
 
+class CommandLineTest(unittest.TestCase):
+    """What a shell hands over: names like options among glob operands,
+    options with their values in both forms through ./vexa, combined short
+    options, standard input."""
+
+    NAMES = ("-h", "--help", "--action=delete", "evil.com")
+
+    MARK = b"VEXASCAN-CLI-FULL-FIXTURE"
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-cli-")
+        for name in self.NAMES:
+            write(f"{self.root}/d/{name}", EICAR)
+        write(f"{self.root}/d/sub/plain.txt", b"plain\n")
+        write(f"{self.root}/marked.bin", self.MARK)
+        write(f"{self.root}/fixture.vsig",
+              b'block\nheader 1 "cli" "2026-01-02"\nbyterun\n  entry "Cli.Full" full offset 0 "%s"\nend\n' % self.MARK)
+        rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{self.root}/fixture.vsig"),
+                           "-o", wine_path(f"{self.root}/fixture.lib"))
+        assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def found(self, out):
+        return sorted(o["path"] for o in json_lines(out) if o["event"] == "found")
+
+    def test_names_like_options_are_scanned_not_obeyed(self):
+        d = f"{self.root}/d"
+        names = sorted(os.listdir(d))  # what `-- *` gives
+        through_launcher = launcher_arguments(d, "scan", "--json", "--", *names)
+        for args in (["scan", "--json", "--", *names], through_launcher):
+            with self.subTest(args=args):
+                rc, out, err = run(ARGS.vexascan, *args, cwd=d)
+                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(self.found(out), sorted(self.NAMES))
+                self.assertEqual(sorted(os.listdir(d)), names, "--action=delete is a name: nothing deleted")
+
+    def test_every_value_option_in_both_forms_through_the_launcher(self):
+        d, journal = f"{self.root}/d", f"{self.root}/j/journal.txt"
+        os.makedirs(os.path.dirname(journal))
+        for equals in (False, True):
+            def opt(name, value):
+                return [f"{name}={value}"] if equals else [name, value]
+            with self.subTest(equals=equals):
+                args = launcher_arguments(self.root, "scan", "--json", *opt("--lib", "fixture.lib"),
+                                          *opt("--profile", "full"), *opt("--jobs", "2"),
+                                          *opt("--action", "rename"), *opt("--journal", "j/journal.txt"),
+                                          "d/evil.com", "marked.bin")
+                rc, out, err = run(ARGS.vexascan, *args, cwd=self.root)
+                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(self.found(out), ["d/evil.com", "marked.bin"])
+                os.rename(f"{self.root}/marked.bin.malicious", f"{self.root}/marked.bin")
+                self.assertTrue(os.path.exists(f"{d}/evil.com.malicious"), out + err)
+                self.assertTrue(os.path.exists(journal), "the journal is where --journal says")
+                self.assertEqual(os.listdir(self.root).count("--show-as"), 0)
+                rc, out, err = run(ARGS.vexascan, *launcher_arguments(self.root, "undo", "--json",
+                                                                      *opt("--journal", "j/journal.txt")),
+                                   cwd=self.root)
+                self.assertEqual(rc, 0, out + err)
+                self.assertEqual(json_lines(out)[-1]["restored"], 1, out)
+                self.assertTrue(os.path.exists(f"{d}/evil.com"))
+
+    def test_undo_answers_in_the_users_language(self):
+        english = dict(os.environ, LC_ALL="en_US.UTF-8")
+        rc, out, err = run(ARGS.vexascan, *launcher_arguments(self.root, "undo", "--journal", "d", env=english))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("cannot open the repair journal", err)
+        self.assertIn("Access denied.", err, "the journal is a folder; the system's text in English")
+
+    def test_short_options_combine(self):
+        d = wine_path(f"{self.root}/d")
+        rc1, out1, err1 = vexascan("scan", "-r", "-i", "-j", "2", d)
+        self.assertEqual(rc1, 1, err1)
+        for args in (["-ri", "-j2"], ["-rij", "2"], ["-irj2"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", *args, d)
+                self.assertEqual((rc, without_time(out)), (rc1, without_time(out1)), err)
+        self.assertNotIn(": OK", out1)
+        self.assertIn("Files scanned: 5", out1)
+
+    def test_standard_input_is_scanned_as_stdin(self):
+        temp = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c/users/*/Temp"))
+        self.assertTrue(temp, "the prefix has a temporary folder")
+        before = {p for t in temp for p in os.listdir(t)}
+        for data, rc_expected, line in ((EICAR, 1, "stdin: EICAR-Test-File FOUND"), (b"plain\n", 0, "stdin: OK"),
+                                        (b"", 0, "stdin: OK")):
+            for args in (["scan", "-"], launcher_arguments(self.root, "scan", "-rj2", "-", "d/sub")):
+                with self.subTest(data=data[:5], args=args):
+                    r = subprocess.run([ARGS.wine_exec, ARGS.vexascan, *args], input=data, capture_output=True,
+                                       timeout=120, cwd=self.root)
+                    out = r.stdout.decode("utf-8")
+                    self.assertEqual(r.returncode, rc_expected, out + r.stderr.decode("utf-8"))
+                    self.assertIn(line, out.splitlines())
+        self.assertEqual({p for t in temp for p in os.listdir(t)}, before, "the copy of standard input is removed")
+
+
 class ParallelScanTest(unittest.TestCase):
     """-j N against -j 1 on a tree of findings, errors and files nothing can
     open; Ctrl+C during a parallel scan."""

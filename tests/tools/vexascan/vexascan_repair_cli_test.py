@@ -143,6 +143,75 @@ class RepairTest(unittest.TestCase):
         self.assertIn("eicar.com", self.files(), "nothing is changed without its journal entry")
 
 
+class JournalFileTest(unittest.TestCase):
+    """The journal option names a file: one that is no journal, or a link in
+    place of the journal or of its temporary file, is never written to or
+    removed."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-journal-")
+        write(f"{self.root}/files/eicar.com", EICAR)
+        self.journal = f"{self.root}/journal.txt"
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def rename_repair(self, *names, journal=None):
+        return vexascan("scan", "--action", "rename", "--journal", wine_path(journal or self.journal),
+                        *[wine_path(f"{self.root}/files/{n}") for n in names])
+
+    def test_file_that_is_no_journal_is_refused_for_a_repair_and_for_undo(self):
+        notes = f"{self.root}/notes.txt"
+        write(notes, b"my notes\r\n")
+        rc, out, err = self.rename_repair("eicar.com", journal=notes)
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("is not a repair journal", err)
+        self.assertTrue(os.path.exists(f"{self.root}/files/eicar.com"), "nothing is repaired without a journal")
+        rc, out, err = vexascan("undo", "--journal", wine_path(notes))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("is not a repair journal", err)
+        self.assertEqual(read(notes), b"my notes\r\n")
+
+    def test_undo_of_a_journal_that_does_not_exist_is_an_error(self):
+        rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("no repair journal", err)
+
+    def test_link_in_place_of_the_journal_is_not_followed(self):
+        # Even a link to a journal: what it points at is not this journal.
+        victim = f"{self.root}/victim.txt"
+        write(victim, b"vexascan repair journal 2\r\n")
+        os.symlink(victim, self.journal)
+        rc, out, err = self.rename_repair("eicar.com")
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("is a link", err)
+        self.assertTrue(os.path.exists(f"{self.root}/files/eicar.com"))
+        rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
+        self.assertEqual(rc, 2, out + err)
+        self.assertEqual(read(victim), b"vexascan repair journal 2\r\n")
+        self.assertTrue(os.path.islink(self.journal))
+
+    def test_link_in_place_of_the_temporary_file_is_not_written_through(self):
+        write(f"{self.root}/files/other.com", EICAR)
+        rc, out, err = self.rename_repair("eicar.com", "other.com")
+        self.assertEqual(rc, 1, out + err)
+        # One repair cannot be undone yet (its name is taken), so undo
+        # writes the journal anew, through its temporary file.
+        write(f"{self.root}/files/other.com", b"took the name")
+        victim = f"{self.root}/victim.txt"
+        write(victim, b"a user's file")
+        os.symlink(victim, self.journal + ".new")
+        rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
+        self.assertEqual(rc, 0, out + err)
+        self.assertTrue(os.path.exists(victim), "removed through the link")
+        self.assertEqual(read(victim), b"a user's file")
+        self.assertEqual(read(f"{self.root}/files/eicar.com"), EICAR)
+        os.remove(f"{self.root}/files/other.com")
+        rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(read(f"{self.root}/files/other.com"), EICAR, "the kept repair is still in the journal")
+
+
 class CheckRepairTest(unittest.TestCase):
     """Mode 2 reports a hijacked EXE association; --repair restores the
     system's command and undo puts the hijack back as it was."""
@@ -199,6 +268,30 @@ class CheckRepairTest(unittest.TestCase):
             self.assertEqual(read(target), EICAR)
         finally:
             reg("delete", run_key, "/v", "vexa-repair-test", "/f")
+
+    def test_mode_2_journals_the_reg_and_hlp_commands_it_restores_and_undo_puts_them_back(self):
+        tampered = {r"HKEY_CLASSES_ROOT\regfile\shell\open\command": r"C:\tools\myreg.exe",
+                    r"HKEY_CLASSES_ROOT\hlpfile\shell\open\command": r"C:\tools\myhelp.exe %1"}
+        restored = {r"HKEY_CLASSES_ROOT\regfile\shell\open\command": 'REGEDIT.EXE "%1"',
+                    r"HKEY_CLASSES_ROOT\hlpfile\shell\open\command": "WINHLP32.EXE %1"}
+        originals = {key: default_value(key) for key in tampered}
+        try:
+            for key, command in tampered.items():
+                set_default_value(key, command)
+            rc, out, err = vexascan("check", "2", "--journal", self.journal)  # no --repair: the check does it
+            for key, command in tampered.items():
+                self.assertIn(f"RESTORED {key}: {restored[key]} (was: {command})", out, err)
+                self.assertEqual(default_value(key), restored[key])
+            rc, out, err = vexascan("undo", "--journal", self.journal)
+            self.assertEqual(rc, 0, out + err)
+            for key, command in tampered.items():
+                self.assertEqual(default_value(key), command)
+        finally:
+            for key, original in originals.items():
+                if original is None:
+                    reg("delete", key, "/ve", "/f")
+                else:
+                    set_default_value(key, original)
 
     def test_check_action_needs_repair(self):
         rc, out, err = vexascan("check", "2", "--action", "delete")

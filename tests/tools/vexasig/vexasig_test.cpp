@@ -190,13 +190,19 @@ TEST(Vexasig, DumpOfFilesTheToolDidNotWrite) {
   EXPECT_NE(broken.err.find("record runs past the end of the file at offset 8; the engine loads nothing"),
             std::string::npos)
       << broken.err;
+  // info describes a file the engine loads nothing from, and exits 2 for it.
   Outcome brokenInfo = Vexasig({"info", overrunLib});
   EXPECT_NE(brokenInfo.out.find("Total: 3\nload: fails"), std::string::npos) << brokenInfo.out;
+  EXPECT_EQ(brokenInfo.code, 2);
+  EXPECT_NE(brokenInfo.err.find("; the engine loads nothing from this file"), std::string::npos) << brokenInfo.err;
 
   const std::string text = Scratch("text.lib");
   WriteText(text, "not a library");
   EXPECT_EQ(Vexasig({"dump", text}).code, 1);
-  EXPECT_NE(Vexasig({"info", text}).out.find("ends: no magic at offset 0: not a library file"), std::string::npos);
+  Outcome textInfo = Vexasig({"info", text});
+  EXPECT_NE(textInfo.out.find("ends: no magic at offset 0: not a library file"), std::string::npos);
+  EXPECT_EQ(textInfo.code, 2);
+  EXPECT_EQ(textInfo.err.rfind(text + ": ", 0), 0u) << textInfo.err;
 }
 
 TEST(Vexasig, CommandErrors) {
@@ -220,6 +226,7 @@ TEST(Vexasig, CommandErrors) {
       {{"info", bad, "extra"}, 2, "vexasig: unexpected argument 'extra'"},
       {{"info", Scratch("missing.lib")}, 1, "vexasig: cannot open"},
       {{"build", bad + ".missing", "-o", "x"}, 1, "vexasig: cannot open"},
+      {{"info", "--", "-o"}, 1, "vexasig: cannot open -o"},  // after "--" the file, whatever its name
   };
   for (const Usage& c : cases) {
     SCOPED_TRACE(c.err);
