@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/vexadesk/list_view.h"
 #include "tools/vexadesk/resource.h"
 #include "tools/vexadesk/ui_text.h"
 
@@ -9,10 +10,7 @@ namespace vexa::vexadesk {
 
 namespace {
 
-enum Column { kFound, kWhere, kKind, kRepair, kState, kColumns };
-const UINT kColumnText[kColumns] = {IDS_COLUMN_FOUND, IDS_COLUMN_WHERE, IDS_COLUMN_KIND, IDS_COLUMN_REPAIR,
-                                    IDS_COLUMN_STATE};
-const int kColumnWidth[kColumns] = {170, 330, 70, 190, 150};
+enum Column { kFound, kWhere, kKind, kRepair, kState };
 
 }  // namespace
 
@@ -54,15 +52,11 @@ HWND FindingsList::Create(HWND parent, int id) {
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
   // In virtual mode the check boxes are the window's to keep: the list asks.
   ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
-  for (int c = 0; c < kColumns; ++c) {
-    std::wstring title = Text(kColumnText[c]);
-    LVCOLUMNW column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = title.data();
-    column.cx = kColumnWidth[c];
-    column.iSubItem = c;
-    SendMessageW(list_, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-  }
+  AddListColumns(list_, {{IDS_COLUMN_FOUND, 170},
+                         {IDS_COLUMN_WHERE, 330},
+                         {IDS_COLUMN_KIND, 70},
+                         {IDS_COLUMN_REPAIR, 190},
+                         {IDS_COLUMN_STATE, 150}});
   return list_;
 }
 

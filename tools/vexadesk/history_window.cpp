@@ -8,6 +8,7 @@
 #include "tools/host/text_encoding.h"
 #include "tools/host/journal_undo.h"
 #include "tools/vexadesk/desk_messages.h"
+#include "tools/vexadesk/list_view.h"
 #include "tools/vexadesk/resource.h"
 #include "tools/vexadesk/ui_text.h"
 
@@ -51,16 +52,7 @@ void Reload(History& h) {
   if (h.entries.empty()) SetWindowTextW(h.result, Text(IDS_HISTORY_EMPTY).c_str());
   int row = 0;
   for (auto e = h.entries.rbegin(); e != h.entries.rend(); ++e, ++row) {
-    std::wstring what = host::Utf8ToWide(e->what);
-    std::wstring outcome = OutcomeText(*e);
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.pszText = what.data();
-    SendMessageW(h.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    item.iSubItem = 1;
-    item.pszText = outcome.data();
-    SendMessageW(h.list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    AddListRow(h.list, row, {host::Utf8ToWide(e->what), OutcomeText(*e)});
   }
 }
 
@@ -119,17 +111,7 @@ LRESULT CALLBACK HistoryProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       h->list = Child(window, WC_LISTVIEWW, L"", WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                       IDC_HISTORY_LIST);
       ListView_SetExtendedListViewStyle(h->list, LVS_EX_FULLROWSELECT);
-      const UINT titles[] = {IDS_COLUMN_REPAIRED, IDS_COLUMN_OUTCOME};
-      const int widths[] = {480, 180};
-      for (int c = 0; c < 2; ++c) {
-        std::wstring title = Text(titles[c]);
-        LVCOLUMNW column = {};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = title.data();
-        column.cx = widths[c];
-        column.iSubItem = c;
-        SendMessageW(h->list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-      }
+      AddListColumns(h->list, {{IDS_COLUMN_REPAIRED, 480}, {IDS_COLUMN_OUTCOME, 180}});
       h->undo = Child(window, L"BUTTON", Text(IDS_UNDO_BUTTON), WS_TABSTOP | BS_PUSHBUTTON, IDM_UNDO_ENTRY);
       h->result = Child(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IDC_HISTORY_RESULT);
       Reload(*h);
