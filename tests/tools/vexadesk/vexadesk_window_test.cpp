@@ -176,7 +176,8 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociation) {
     if (row[kKind] == L"registry" && row[kWhere].find(L"exefile\\shell\\open\\command") != std::wstring::npos) {
       seen = true;
       EXPECT_EQ(row[kState], L"found");
-      EXPECT_FALSE(row[kFound].empty()) << "the engine's description";
+      // The engine's GBK description, whole in the window's UTF-16.
+      EXPECT_EQ(row[kFound], L"EXE\u6587\u4ef6\u5173\u8054\u88ab\u4fee\u6539!");
     }
   EXPECT_TRUE(seen);
 }
