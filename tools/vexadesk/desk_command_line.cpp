@@ -49,7 +49,7 @@ ParsedDeskCommandLine ParseDeskCommandLine(const std::vector<std::string>& args)
     }
     const bool worker_option = a == "--lib" || a == "--profile";
     const bool known = worker_option || a == "--lang" || a == "-j" || a == "--jobs" || a == "--worker-launcher" ||
-                       a == "--journal" || a == "--check" || a == "--show-as";
+                       a == "--journal" || a == "--check" || a == "--show-as" || a == "--linux-root";
     if (!known || (o.worker && !worker_option)) return fail("unknown option '" + a + "'");
     if (i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string& value = args[++i];
@@ -69,6 +69,9 @@ ParsedDeskCommandLine ParseDeskCommandLine(const std::vector<std::string>& args)
       o.worker_launcher = value;
     } else if (a == "--journal") {
       o.journal = value;
+    } else if (a == "--linux-root") {
+      if (value.size() != 2 || value[1] != ':') return fail("--linux-root takes a drive such as Z:, not '" + value + "'");
+      o.linux_root = value;
     } else if (a == "--check") {
       if (!ParseCount(value, 4, o.check)) return fail("--check takes 0 (the full check) or a mode from 1 to 4, not '" + value + "'");
     } else {  // --show-as

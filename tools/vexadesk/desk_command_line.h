@@ -1,13 +1,15 @@
 // vexadesk's command line:
 //
 //   vexadesk [--lang LOCALE] [--lib FILE]... [--profile full|flagged] [-j N]
-//            [--worker-launcher PROGRAM] [--journal FILE] [--check N]
+//            [--worker-launcher PROGRAM] [--journal FILE] [--check N] [--linux-root DRIVE]
 //            [[--show-as NAME] PATH]...
 //   vexadesk worker [--lib FILE]... [--profile P]     (a scan's worker)
 //
 // PATHs are scanned at once, --check N runs that check at once (0: the full
 // check, modes 1 to 4 in turn). --show-as NAME shows the path that follows
-// it, and all below it, as NAME (the launcher gives the Linux form).
+// it, and all below it, as NAME (the launcher gives the Linux form);
+// --linux-root names the drive that is the Linux root, whose paths picked in
+// the window or dropped on it then show in Linux form too.
 // Portable (no Win32): arguments arrive as UTF-8.
 #ifndef VEXA_TOOLS_VEXADESK_DESK_COMMAND_LINE_H
 #define VEXA_TOOLS_VEXADESK_DESK_COMMAND_LINE_H
@@ -30,6 +32,7 @@ struct DeskOptions {
   int jobs = 0;
   std::string worker_launcher;
   std::string journal;
+  std::string linux_root;  // "Z:", or empty
   int check = kNoCheck;
   std::vector<std::string> paths;
   std::vector<std::string> shown_paths;  // same size as paths

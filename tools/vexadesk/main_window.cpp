@@ -11,6 +11,7 @@
 
 #include "tools/host/engine_session.h"
 #include "tools/host/interrupt.h"
+#include "tools/host/shown_path.h"
 #include "tools/host/text_encoding.h"
 #include "tools/vexadesk/check_sink.h"
 #include "tools/vexadesk/desk_messages.h"
@@ -153,6 +154,15 @@ void ClearFindings(Desk& d) {
   ShowDetails(d.details, nullptr);
 }
 
+// Paths picked in the window or dropped on it: those on the Linux root drive
+// show as Linux paths, as the launcher's operands do.
+std::vector<std::string> ShownForms(const Desk& d, const std::vector<std::string>& paths) {
+  std::vector<std::string> shown;
+  for (const std::string& p : paths) shown.push_back(d.options.linux_root.empty() ? std::string()
+                                                                               : host::LinuxFormOf(p, d.options.linux_root));
+  return shown;
+}
+
 void BeginScan(Desk& d, std::vector<std::string> paths, std::vector<std::string> shown) {
   if (d.task != Task::None || !d.engine || paths.empty()) return;
   ClearFindings(d);
@@ -288,7 +298,7 @@ void ScanFilesChosen(Desk& d) {
   for (const wchar_t* at = names.data() + first.size() + 1; *at; at += lstrlenW(at) + 1)
     paths.push_back(WideToUtf8(first + L"\\" + at));
   if (paths.empty()) paths.push_back(WideToUtf8(first));
-  BeginScan(d, paths, std::vector<std::string>(paths.size()));
+  BeginScan(d, paths, ShownForms(d, paths));
 }
 
 void ScanFolderChosen(Desk& d) {
@@ -302,7 +312,8 @@ void ScanFolderChosen(Desk& d) {
   wchar_t path[MAX_PATH] = {};
   const bool ok = SHGetPathFromIDListW(chosen, path);
   CoTaskMemFree(chosen);
-  if (ok) BeginScan(d, {WideToUtf8(path)}, {std::string()});
+  const std::vector<std::string> paths = {WideToUtf8(path)};
+  if (ok) BeginScan(d, paths, ShownForms(d, paths));
 }
 
 void LoadLibraryChosen(Desk& d) {
@@ -341,7 +352,7 @@ void OnDrop(Desk& d, HDROP drop) {
     paths.push_back(WideToUtf8(path));
   }
   DragFinish(drop);
-  BeginScan(d, paths, std::vector<std::string>(paths.size()));
+  BeginScan(d, paths, ShownForms(d, paths));
 }
 
 void OnEngineReady(Desk& d, std::unique_ptr<EngineReady> ready) {

@@ -25,6 +25,7 @@ TEST(DeskCommandLine, PathsKeepTheirShownNamesAndOptionsTheirValues) {
 
 TEST(DeskCommandLine, ChecksAndWorkers) {
   EXPECT_EQ(ParseDeskCommandLine({"--check", "2"}).options.check, 2);
+  EXPECT_EQ(ParseDeskCommandLine({"--linux-root", "Z:"}).options.linux_root, "Z:");
   EXPECT_EQ(ParseDeskCommandLine({"--check", "0"}).options.check, kFullCheck);
   const ParsedDeskCommandLine w = ParseDeskCommandLine({"worker", "--lib", "a.lib", "--profile", "full"});
   ASSERT_EQ(w.error, "");
@@ -37,7 +38,7 @@ TEST(DeskCommandLine, MistakesAreReported) {
   const std::vector<std::vector<std::string>> wrong = {
       {"--check", "5"},       {"--check", "x"},          {"--check"},          {"-j", "0"},
       {"-j", "65"},           {"--profile", "some"},     {"--show-as", "a"},   {"--show-as", "a", "--show-as", "b", "p"},
-      {"--frobnicate"},       {"worker", "C:\\a"},       {"worker", "--check", "1"}, {"--lib", ""},
+      {"--frobnicate"},       {"--linux-root", "Z"},     {"--linux-root", "/"},       {"worker", "C:\\a"},       {"worker", "--check", "1"}, {"--lib", ""},
   };
   for (const auto& args : wrong) {
     std::string shown;

@@ -18,7 +18,7 @@ lane="Z:${root//\//\\}\\scripts\\wine-lane"
 args=()
 convert_desk_arguments --check 2 --lib my.lib -j 3 "下载 文件夹" 'C:\windows' -- -odd
 got=$(printf '%s\n' "${args[@]}")
-want=$'--lang\nzh_CN.UTF-8\n--worker-launcher\n'"$lane"$'\n--check\n2\n--show-as\nmy.lib\n--lib\n'"$w"$'\\my.lib\n-j\n3\n--show-as\n下载 文件夹\n'"$w"$'\\下载 文件夹\nC:\\windows\n--show-as\n-odd\n'"$w"$'\\-odd'
+want=$'--lang\nzh_CN.UTF-8\n--worker-launcher\n'"$lane"$'\n--linux-root\nZ:\n--check\n2\n--show-as\nmy.lib\n--lib\n'"$w"$'\\my.lib\n-j\n3\n--show-as\n下载 文件夹\n'"$w"$'\\下载 文件夹\nC:\\windows\n--show-as\n-odd\n'"$w"$'\\-odd'
 [ "$got" = "$want" ] || fail "desk arguments: $(echo "$got" | tr '\n' ' ')"
 
 export XDG_DATA_HOME="$work/data"

@@ -1,6 +1,7 @@
 #include "tests/tools/vexadesk/desk_window.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include "tools/vexadesk/resource.h"
 
@@ -97,6 +98,24 @@ std::vector<Row> DeskWindow::Rows(HWND list) const {
     rows.push_back(row);
   }
   return rows;
+}
+
+void DeskWindow::Drop(const std::vector<std::wstring>& paths) const {
+  // DROPFILES and the names, each ended by a zero, one more zero at the end,
+  // in the program's memory: the handle a drop hands over is that block.
+  std::vector<wchar_t> names;
+  for (const std::wstring& p : paths) names.insert(names.end(), p.c_str(), p.c_str() + p.size() + 1);
+  names.push_back(L'\0');
+  DROPFILES header = {};
+  header.pFiles = sizeof header;
+  header.fWide = TRUE;
+  // Not freed here: the program frees the drop (DragFinish).
+  void* block = VirtualAllocEx(process_.get(), nullptr, sizeof header + names.size() * sizeof(wchar_t),
+                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  WriteProcessMemory(process_.get(), block, &header, sizeof header, nullptr);
+  WriteProcessMemory(process_.get(), static_cast<char*>(block) + sizeof header, names.data(),
+                     names.size() * sizeof(wchar_t), nullptr);
+  PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }
 
 void DeskWindow::SelectRow(HWND list, int row) const {

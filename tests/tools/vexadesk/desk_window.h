@@ -33,6 +33,8 @@ class DeskWindow {
   HWND WaitForWindow(const wchar_t* window_class, DWORD ms = 10000) const;
 
   void Command(UINT id) const { PostMessageW(main_, WM_COMMAND, id, 0); }
+  // Drops the paths on the window, as a file manager does.
+  void Drop(const std::vector<std::wstring>& paths) const;
 
   // A report-view ListView's rows, every column.
   std::vector<Row> Rows(HWND list) const;

@@ -8,6 +8,7 @@
 
 #include "platform/unique_handle.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_side.h"
 #include "tests/support/vexa_dll.h"
 #include "tests/tools/vexadesk/desk_window.h"
 #include "tools/vexadesk/resource.h"
@@ -68,7 +69,7 @@ TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
       << std::string(desk.WindowText(desk.Control(IDC_PROGRESS)).begin(),
                      desk.WindowText(desk.Control(IDC_PROGRESS)).end());
   // The status line names the library the engine loaded.
-  EXPECT_EQ(desk.StatusText(1).rfind(L"Library ", 0), 0u);
+  EXPECT_EQ(desk.StatusText(1).rfind(L"Library version ", 0), 0u);
 }
 
 TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
@@ -109,6 +110,24 @@ TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
   EXPECT_TRUE(DeskWindow::WaitUntil([&] { return desk.Rows(list)[0][kState] == L"undone"; }, 5000));
   EXPECT_TRUE(desk.Rows(entries).empty());
   EXPECT_FALSE(Exists(f.journal)) << "nothing left to undo";
+}
+
+// A folder dropped on the window is scanned; on the Linux root drive it
+// shows as the Linux path it is.
+TEST(VexadeskWindow, DroppedFolderIsScannedAndShownInLinuxForm) {
+  Fixture f;
+  const std::string unix_folder = UnixPath(f.folder.Path());
+  ASSERT_FALSE(unix_folder.empty());
+  std::string on_z = "Z:" + unix_folder;
+  for (char& c : on_z) c = c == '/' ? '\\' : c;
+  DeskWindow desk(DeskProgram(), f.Arguments(L"--linux-root Z:"));
+  ASSERT_TRUE(desk.Ok());
+  ASSERT_TRUE(StateBecomes(desk, L"Ready"));
+  desk.Drop({Widen(on_z)});
+  ASSERT_TRUE(StateBecomes(desk, L"Scan finished"));
+  const std::vector<Row> rows = desk.Rows(desk.Control(IDC_FINDINGS));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][kWhere], Widen(unix_folder + "/notes/eicar.com"));
 }
 
 // A file is deleted only on a clear yes: "No" leaves it and its row alone.
