@@ -5,6 +5,9 @@
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
+#include "tools/vexadesk/resource.h"
+#include "tools/vexadesk/text_template.h"
+#include "tools/vexadesk/ui_text.h"
 
 namespace vexa::vexadesk {
 
@@ -77,6 +80,19 @@ Finding FindingOfFile(const std::string& shown, const std::string& engine_path, 
   f.engine_path = engine_path;
   if (item) AddProperties(f, host::ReadItem(item));
   else f.properties.emplace_back(L"Filename", Utf8ToWide(shown));
+  return f;
+}
+
+Finding FindingOfRestored(const host::RestoredCommand& change) {
+  Finding f;
+  f.kind = FindingKind::Registry;
+  f.name = Text(IDS_RESTORED_NAME);
+  f.where = Utf8ToWide(change.target);
+  f.state = change.journaled ? FindingState::Repaired : FindingState::Failed;
+  const std::wstring text = Text(IDS_RESTORED_WAS, {Utf8ToWide(change.now), Utf8ToWide(change.was)});
+  f.why = change.journaled ? text : Text(IDS_RESTORED_UNJOURNALED, {Utf8ToWide(change.error)});
+  f.journal_what = "registry " + change.target;  // as the journal names it
+  f.properties = {{L"Key", f.where}, {L"Value", Utf8ToWide(change.now)}, {L"Was", Utf8ToWide(change.was)}};
   return f;
 }
 

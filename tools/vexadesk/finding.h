@@ -11,6 +11,7 @@
 
 #include "platform/com_ptr.h"
 #include "tools/host/host_output.h"
+#include "tools/host/restored_commands.h"
 #include "vexa.h"
 
 namespace vexa::vexadesk {
@@ -39,6 +40,9 @@ Finding FindingOfItem(IReportItem* item);
 // when this process's engine gave one on a second look, adds its details.
 Finding FindingOfFile(const std::string& shown, const std::string& engine_path, const std::string& name,
                       IReportItem* item);
+// An open command the configuration check put right by itself, and
+// journaled (or not: then undo cannot put it back).
+Finding FindingOfRestored(const host::RestoredCommand& change);
 // A path the scan could not examine.
 Finding FindingOfError(const std::string& shown, const std::string& error);
 

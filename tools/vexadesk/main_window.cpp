@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct Desk {
   // Scans that have told their end and are still ending their workers.
   std::vector<std::unique_ptr<WorkThread>> retiring;
   std::unique_ptr<CheckSink> sink;
+  // Mode 2 puts some open commands right by itself: taken before it runs.
+  std::optional<host::RestoredCommands> restored;
   Task task = Task::None;
   int check_mode = 0;
   bool full_check = false;
@@ -183,11 +186,13 @@ void StartCheckMode(Desk& d, int mode) {
   d.check_mode = mode;
   SetState(d, Text(IDS_CHECKING, {std::to_wstring(mode)}));
   d.sink = std::make_unique<CheckSink>(d.window, d.record);
+  if (mode == VEXA_CHECK_CONFIGURATION) d.restored.emplace();
   d.engine->Kernel()->SetEventSink(d.sink.get());
   const HRESULT hr = d.engine->SystemCheck()->StartCheck(mode);
   if (hr == S_OK) return;
   d.engine->Kernel()->SetEventSink(nullptr);
   d.sink.reset();
+  d.restored.reset();
   EndTask(d, Text(IDS_STOPPED),
           {Utf8ToWide("the check could not start (" + host::Hex32(static_cast<unsigned long>(hr)) + ")")});
 }
@@ -211,6 +216,14 @@ void OnCheckEnded(Desk& d) {
   d.engine->SystemCheck()->StopCheck();
   d.engine->Kernel()->SetEventSink(nullptr);
   d.sink.reset();
+  // What it put right goes into the journal, stopped or not, so undo can
+  // put it back, and into the list.
+  if (d.restored) {
+    for (const host::RestoredCommand& change : d.restored->Journal(d.options.journal))
+      d.findings.push_back(FindingOfRestored(change));
+    d.restored.reset();
+    d.list.Appended();
+  }
   if (d.full_check && !d.stop_asked && d.check_mode < VEXA_CHECK_FILE_SYSTEM) {
     StartCheckMode(d, d.check_mode + 1);
     return;

@@ -158,16 +158,16 @@ TEST(VexadeskWindow, DeletingAsksFirstAndNoKeepsTheFile) {
   }
 }
 
-// The prefix's EXE association pointed at another program, and put back.
+// A file type's open command pointed at another program, and put back.
 class TamperedAssociation {
  public:
-  TamperedAssociation() {
-    RegOpenKeyExA(HKEY_CLASSES_ROOT, kKey, 0, KEY_READ | KEY_WRITE, key_.put());
+  TamperedAssociation(const char* key, const char* evil) {
+    // (The test's prefix is its own: a key made here may stay.)
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key_.put(), nullptr);
     DWORD size = sizeof old_;
     had_ = key_ && RegQueryValueExA(key_.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old_), &size) ==
                        ERROR_SUCCESS;
-    const char evil[] = "C:\\EVIL.EXE \"%1\" %*";
-    if (key_) RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(evil), sizeof evil);
+    if (key_) RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(evil), lstrlenA(evil) + 1);
   }
   ~TamperedAssociation() {
     if (!key_) return;
@@ -177,28 +177,43 @@ class TamperedAssociation {
   bool Ok() const { return static_cast<bool>(key_); }
 
  private:
-  static constexpr const char* kKey = "exefile\\shell\\open\\command";
   platform::UniqueRegKey key_;
   char old_[MAX_PATH] = {};
   bool had_ = false;
 };
 
-TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociation) {
-  TamperedAssociation tampered;
-  ASSERT_TRUE(tampered.Ok());
+// The EXE command is a finding to repair; the REG command the check puts
+// right by itself, and the window shows it and journals it for undo.
+TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
+  TamperedAssociation exe("exefile\\shell\\open\\command", "C:\\EVIL.EXE \"%1\" %*");
+  TamperedAssociation reg("regfile\\shell\\open\\command", "C:\\X\\EVIL.EXE");
+  ASSERT_TRUE(exe.Ok() && reg.Ok());
   Fixture f;
   DeskWindow desk(DeskProgram(), f.Arguments(L"--check 2"));
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Check finished"));
-  bool seen = false;
-  for (const Row& row : desk.Rows(desk.Control(IDC_FINDINGS)))
+  bool seen = false, restored = false;
+  for (const Row& row : desk.Rows(desk.Control(IDC_FINDINGS))) {
+    if (row[kWhere] == L"HKEY_CLASSES_ROOT\\regfile\\shell\\open\\command") {
+      restored = true;
+      EXPECT_EQ(row[kFound], L"open command put right by the check");
+      EXPECT_EQ(row[kState], L"repaired");
+    }
     if (row[kKind] == L"registry" && row[kWhere].find(L"exefile\\shell\\open\\command") != std::wstring::npos) {
       seen = true;
       EXPECT_EQ(row[kState], L"found");
       // The engine's GBK description, whole in the window's UTF-16.
       EXPECT_EQ(row[kFound], L"EXE\u6587\u4ef6\u5173\u8054\u88ab\u4fee\u6539!");
     }
+  }
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(restored);
+  desk.Command(IDM_HISTORY);
+  const HWND history = desk.WaitForWindow(L"VexaDeskHistory");
+  ASSERT_TRUE(history);
+  const std::vector<Row> journal = desk.Rows(GetDlgItem(history, IDC_HISTORY_LIST));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0][0], L"registry HKEY_CLASSES_ROOT\\regfile\\shell\\open\\command");
 }
 
 TEST(VexadeskWindow, StopEndsALongScanAndTheWindowAnswers) {
