@@ -61,8 +61,8 @@ const ItemProperty<CRegistryItem> CRegistryItem::kProperties[8] = {
 
 class CFileItem final : public ReportItemBase<CFileItem> {
  public:
-  CFileItem(const char* filename, const char* trojanName)
-      : filename_(TextOrEmpty(filename)), trojanName_(TextOrEmpty(trojanName)) {
+  CFileItem(const char* filename, const char* trojanName, const platform::FileIdentity& examined)
+      : filename_(TextOrEmpty(filename)), trojanName_(TextOrEmpty(trojanName)), examined_(examined) {
     vtable_.Record(this);
   }
 
@@ -81,7 +81,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
   static CFileItem* From(IReportItem* item) {
     return vtable_.Matches(item) ? static_cast<CFileItem*>(item) : nullptr;
   }
-  FileItemActions Actions() const { return {action_, previousAction_}; }
+  FileItemActions Actions() const { return {action_, previousAction_, examined_}; }
   void SetActionResult(short result) { actionResult_ = result; }
 
   static const ItemProperty<CFileItem> kProperties[5];
@@ -91,6 +91,7 @@ class CFileItem final : public ReportItemBase<CFileItem> {
   static OwnVtable vtable_;
 
   std::string filename_, trojanName_;
+  platform::FileIdentity examined_;
   short action_ = VEXA_ACTION_NOT_CHOSEN;
   short previousAction_ = VEXA_ACTION_NOT_CHOSEN;
   short actionResult_ = VEXA_RESULT_NO_REPAIR;
@@ -148,8 +149,8 @@ const ItemProperty<CIniItem> CIniItem::kProperties[7] = {
 
 }  // namespace
 
-IReportItem* MakeFileItem(const char* filename, const char* trojanName) {
-  return NewReportItem<CFileItem>(filename, trojanName);
+IReportItem* MakeFileItem(const char* filename, const char* trojanName, const platform::FileIdentity& examined) {
+  return NewReportItem<CFileItem>(filename, trojanName, examined);
 }
 
 IReportItem* MakeRegistryItem(const RegistryFinding& finding) {

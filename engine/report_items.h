@@ -4,11 +4,14 @@
 #ifndef VEXA_ENGINE_REPORT_ITEMS_H
 #define VEXA_ENGINE_REPORT_ITEMS_H
 
+#include "platform/file_identity.h"
 #include "vexa.h"
 
 namespace vexa::engine {
 
-IReportItem* MakeFileItem(const char* filename, const char* trojanName);
+// `examined`: the file whose bytes the scan found infected, when one did.
+IReportItem* MakeFileItem(const char* filename, const char* trojanName,
+                          const platform::FileIdentity& examined = platform::FileIdentity());
 
 struct RegistryFinding {
   const char* trojanName = "";

@@ -108,6 +108,17 @@ enum VexaSignatureProfile {
 #define VEXA_E_NOT_DISK_FILE ((HRESULT)0x800700DEL)  /* HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE): a device, pipe or FIFO */
 #define VEXA_E_READ_FAULT    ((HRESULT)0x8007001EL)  /* HRESULT_FROM_WIN32(ERROR_READ_FAULT): the file shrank or its bytes could not be read */
 
+/* Why a file repair (IItemRepair::Repair of a file item) was scheduled for
+   the next restart (S_FALSE) or not done (E_FAIL): the calling thread's last
+   error (GetLastError) right after Repair returns. ERROR_SHARING_VIOLATION or
+   ERROR_LOCK_VIOLATION for a file in use (the only reason a repair is
+   scheduled), ERROR_ALREADY_EXISTS when NAME.malicious exists, any other
+   platform error of the operation, or one of these: */
+#define VEXA_REASON_LINK          681   /* ERROR_STOPPED_ON_SYMLINK: the file is reached through a symbolic or hard link or another reparse point */
+#define VEXA_REASON_NOT_EXAMINED  1006  /* ERROR_FILE_INVALID: the file there is not the one the scan examined */
+#define VEXA_REASON_NOT_ON_DISK   1920  /* ERROR_CANT_ACCESS_FILE: the platform reported success, but the disk does not show it */
+#define VEXA_REASON_AMBIGUOUS     52    /* ERROR_DUP_NAME: names in one folder differ only in letter case */
+
 #ifdef __cplusplus
 }
 #endif

@@ -33,6 +33,11 @@ bool FinalPath(FinalPathFn function, HANDLE handle, std::wstring* path) {
 
 }  // namespace
 
+bool FinalPathOf(HANDLE file, std::wstring* path) {
+  const FinalPathFn function = FinalPathFunction();
+  return function && FinalPath(function, file, path);
+}
+
 bool ReachedThroughLink(HANDLE file, const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return true;

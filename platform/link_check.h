@@ -23,6 +23,10 @@ namespace vexa::platform {
 // true as well when it cannot be told.
 bool ReachedThroughLink(HANDLE file, const std::wstring& path);
 
+// The path the platform has the open file under, links resolved, in the
+// "\\?\" form; false where the platform cannot say (before Vista).
+bool FinalPathOf(HANDLE file, std::wstring* path);
+
 }  // namespace vexa::platform
 
 #endif

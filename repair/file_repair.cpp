@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/file_item.h"
+#include "engine/item_text.h"
+#include "repair/examined_file.h"
+#include "repair/handle_file_ops.h"
 #include "repair/item_values.h"
 #include "repair/restart_schedule.h"
 
@@ -23,26 +26,62 @@ short ActionResultOf(HRESULT hr) {
   return VEXA_RESULT_FAILED;
 }
 
-// Now when the platform lets us, else at the next restart. The attributes
-// are cleared so that a read-only file goes too; when the file can be
-// neither changed now nor scheduled, it gets them back, so a failed
-// repair leaves the file as it found it.
-HRESULT Act(const std::string& path, long action) {
-  const std::string target = action == VEXA_ACTION_RENAME ? path + kQuarantineSuffix : std::string();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  SetFileAttributesA(path.c_str(), 0);
-  const char* const newName = action == VEXA_ACTION_RENAME ? target.c_str() : nullptr;
-  const BOOL now = newName ? MoveFileA(path.c_str(), newName) : DeleteFileA(path.c_str());
-  const HRESULT hr = now ? S_OK : ScheduleAtRestart(path.c_str(), newName) ? S_FALSE : E_FAIL;
-  if (hr == E_FAIL && attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attributes);
-  return hr;
+bool Exists(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-HRESULT ActOrFail(const std::string& path, long action) {
+std::wstring Wide(const std::string& text) {
+  const UINT cp = engine::ThreadAnsiCodePage();
+  const int n = MultiByteToWideChar(cp, 0, text.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, 0, text.c_str(), -1, &wide[0], n);
+  wide.resize(static_cast<std::size_t>(n - 1));
+  return wide;
+}
+
+// Where nothing can be renamed or deleted through a handle (Windows 9x,
+// which has no links either): by path, with the same rules for the
+// schedule and the same look at the outcome.
+FileActionOutcome ActByPath(const std::string& path, bool rename) {
+  const std::string target = rename ? path + kQuarantineSuffix : std::string();
+  if (!Exists(path)) return {E_FAIL, ERROR_FILE_NOT_FOUND};
+  if (rename && Exists(target)) return {E_FAIL, ERROR_ALREADY_EXISTS};
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  SetFileAttributesA(path.c_str(), 0);
+  if (rename ? MoveFileA(path.c_str(), target.c_str()) : DeleteFileA(path.c_str())) {
+    if (!Exists(path) && (!rename || Exists(target))) return {S_OK, ERROR_SUCCESS};
+    SetFileAttributesA(path.c_str(), attributes);
+    return {E_FAIL, kOutcomeNotOnDisk};
+  }
+  const DWORD error = GetLastError();
+  FileActionOutcome outcome = {E_FAIL, error};
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    const std::wstring wideTarget = Wide(target);
+    DWORD scheduleError = ERROR_SUCCESS;
+    outcome = ScheduleAtRestart(Wide(path), rename ? &wideTarget : nullptr, &scheduleError)
+                  ? FileActionOutcome{S_FALSE, error}
+                  : FileActionOutcome{E_FAIL, scheduleError};
+  }
+  if (outcome.hr == E_FAIL) SetFileAttributesA(path.c_str(), attributes);
+  return outcome;
+}
+
+FileActionOutcome Act(const std::string& path, long action, const platform::FileIdentity& examined) {
+  const bool rename = action == VEXA_ACTION_RENAME;
+  if (!HandleFileOpsAvailable()) return ActByPath(path, rename);
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return {E_FAIL, ERROR_NO_UNICODE_TRANSLATION};
+  return ActOnExaminedFile(wide, rename, examined);
+}
+
+FileActionOutcome ActOrFail(const std::string& path, long action, const platform::FileIdentity& examined) {
   try {
-    return Act(path, action);
+    return Act(path, action, examined);
   } catch (const std::bad_alloc&) {
-    return E_FAIL;
+    return {E_FAIL, ERROR_NOT_ENOUGH_MEMORY};
   }
 }
 
@@ -61,12 +100,14 @@ HRESULT STDMETHODCALLTYPE CFileRepair::Repair(IReportItem* item, long /*reserved
   // Only the engine's own items remember an earlier choice and keep a result.
   if (!engine::ReadFileItemActions(item, &actions)) return E_FAIL;
 
-  HRESULT hr;
-  if (actions.previousAction != VEXA_ACTION_NOT_CHOSEN) hr = E_UNEXPECTED;  // the host changed its mind
-  else if (action == VEXA_ACTION_LEAVE) hr = S_OK;
-  else hr = ActOrFail(path, action);
-  engine::SetFileItemActionResult(item, ActionResultOf(hr));
-  return hr;
+  FileActionOutcome outcome = {S_OK, ERROR_SUCCESS};
+  if (actions.previousAction != VEXA_ACTION_NOT_CHOSEN) outcome.hr = E_UNEXPECTED;  // the host changed its mind
+  else if (action != VEXA_ACTION_LEAVE) outcome = ActOrFail(path, action, actions.examined);
+  engine::SetFileItemActionResult(item, ActionResultOf(outcome.hr));
+  // The host learns why a file was scheduled or left: the calling thread's
+  // last error holds the reason.
+  SetLastError(outcome.reason);
+  return outcome.hr;
 }
 
 }  // namespace vexa::repair

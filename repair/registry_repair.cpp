@@ -53,7 +53,8 @@ HRESULT RestoreOpenCommand(const std::string& key, long subType) {
 }
 
 // The backup is written before the value is deleted, so that no failure
-// on the way loses it: a failed delete leaves the value and a copy.
+// on the way loses it: a failed delete leaves the value and a copy. A
+// value that is not there has nothing to back up, and nothing changes.
 HRESULT RemoveStartupValue(IReportItem* item, long root, const std::string& key) {
   checks::RegistryKey startup;
   if (startup.Open(checks::RootHandle(root), key.c_str()) != ERROR_SUCCESS) return E_FAIL;
@@ -61,6 +62,8 @@ HRESULT RemoveStartupValue(IReportItem* item, long root, const std::string& key)
   if (!ReadText(item, "ValueName", &valueName)) return E_INVALIDARG;
   std::string value;
   if (!ReadText(item, "Value", &value)) return E_FAIL;
+  if (RegQueryValueExA(startup.Handle(), valueName.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return E_FAIL;
 
   checks::RegistryKey backup;
   if (backup.Create(startup.Handle(), kBackupSubkey) != ERROR_SUCCESS) return E_FAIL;

@@ -24,13 +24,36 @@ bool IsNtFamily() {
   return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
+// The ANSI form of a path; none when the code page cannot hold it.
+bool AnsiPath(const std::wstring& path, std::string* out) {
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (n <= 0 || lossy) return false;
+  out->assign(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &(*out)[0], n, nullptr, nullptr);
+  out->resize(static_cast<std::size_t>(n - 1));
+  return true;
+}
+
 // The short (8.3) form, which Windows 9x's start-up reads; the path itself
 // when the platform has none (a name no file bears yet).
-std::string ShortForm(const char* path) {
+std::string ShortForm(const std::string& path) {
   char shortPath[MAX_PATH];
-  const DWORD length = GetShortPathNameA(path, shortPath, sizeof shortPath);
+  const DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
   if (length == 0 || length >= sizeof shortPath) return path;
   return std::string(shortPath, length);
+}
+
+// The profile functions read a file they cannot open as an empty one, and
+// the rewrite would then drop every line it held: a Wininit.ini that is
+// there must open for reading first.
+bool ReadableOrAbsent(const std::string& file, DWORD* error) {
+  if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+    return true;
+  const platform::UniqueFile handle(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) *error = GetLastError();
+  return static_cast<bool>(handle);
 }
 
 // The whole section: the buffer grows until the section fits, because the
@@ -76,34 +99,52 @@ class WininitLock {
   bool held_ = false;
 };
 
-bool ScheduleInWininit(const char* source, const char* target) {
-  const std::string shortSource = ShortForm(source);
-  const std::string shortTarget = target ? ShortForm(target) : std::string("NUL");
+bool ScheduleInWininit(const std::wstring& source, const std::wstring* target, DWORD* error) {
+  std::string ansiSource, ansiTarget = "NUL";
+  if (!AnsiPath(source, &ansiSource) || (target && !AnsiPath(*target, &ansiTarget))) {
+    *error = ERROR_NO_UNICODE_TRANSLATION;  // Windows 9x reads nothing else
+    return false;
+  }
+  const std::string shortSource = ShortForm(ansiSource);
+  const std::string shortTarget = target ? ShortForm(ansiTarget) : ansiTarget;
   char windows[MAX_PATH];
   const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
   if (length == 0 || length >= sizeof windows) return false;
   const std::string file = std::string(windows, length) + "\\Wininit.ini";
 
   const WininitLock lock;
-  if (!lock.Held()) return false;
+  if (!lock.Held()) {
+    *error = ERROR_TIMEOUT;
+    return false;
+  }
+  if (!ReadableOrAbsent(file, error)) return false;
   std::string section;
-  if (!ReadWholeSection(file, &section)) return false;
+  if (!ReadWholeSection(file, &section)) {
+    *error = ERROR_FILE_TOO_LARGE;
+    return false;
+  }
   const std::string rewritten =
       AppendRenameLine(section, shortTarget, shortSource, platform::ActiveCodePage());
-  return WritePrivateProfileSectionA("Rename", rewritten.c_str(), file.c_str()) != FALSE;
+  if (WritePrivateProfileSectionA("Rename", rewritten.c_str(), file.c_str())) return true;
+  *error = GetLastError();
+  return false;
 }
 
 }  // namespace
 
-bool ScheduleAtRestart(const char* source, const char* target) {
+bool ScheduleAtRestart(const std::wstring& source, const std::wstring* target, DWORD* error) {
+  *error = ERROR_GEN_FAILURE;
   try {
     if (IsNtFamily()) {
-      // A rename replaces a file of the target's name; a deletion has no target.
-      const DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (target ? MOVEFILE_REPLACE_EXISTING : 0);
-      return MoveFileExA(source, target, flags) != FALSE;
+      // Without replacement: a file that takes the target's name before the
+      // restart keeps it.
+      if (MoveFileExW(source.c_str(), target ? target->c_str() : nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
+      *error = GetLastError();
+      return false;
     }
-    return ScheduleInWininit(source, target);
+    return ScheduleInWininit(source, target, error);
   } catch (const std::bad_alloc&) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
 }

@@ -4,12 +4,17 @@
 #ifndef VEXA_REPAIR_RESTART_SCHEDULE_H
 #define VEXA_REPAIR_RESTART_SCHEDULE_H
 
+#include <windows.h>
+
+#include <string>
+
 namespace vexa::repair {
 
-// Moves source to target at the next restart, replacing a file of that
-// name; deletes source then when target is null. True when the operation
-// was recorded.
-bool ScheduleAtRestart(const char* source, const char* target);
+// Moves source to target at the next restart, never over a file of that
+// name (the move is then not carried out); deletes source then when target
+// is null. True when the operation was recorded; else false with the
+// reason in *error.
+bool ScheduleAtRestart(const std::wstring& source, const std::wstring* target, DWORD* error);
 
 }  // namespace vexa::repair
 

@@ -50,8 +50,9 @@ bool CopyThroughView(HANDLE file, std::uint8_t* out, DWORD length) {
 }  // namespace
 
 FileBytes::FileBytes(const char* path) {
-  const platform::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  const platform::UniqueFile& file = file_;
   if (!file) {
     result_ = LastErrorResult();
     return;

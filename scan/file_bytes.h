@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "platform/file_identity.h"
+#include "platform/unique_handle.h"
 #include "scan/byte_buffer_pool.h"
 
 namespace vexa::scan {
@@ -32,10 +34,14 @@ class FileBytes {
   // the file could not be examined: HRESULT_FROM_WIN32 of a failed open or
   // size query, VEXA_E_NOT_DISK_FILE, VEXA_E_READ_FAULT or E_OUTOFMEMORY.
   HRESULT Result() const { return result_; }
+  // Which file was read: the handle stays open as long as the object, so
+  // the identity is that of the very file whose bytes these are.
+  platform::FileIdentity Identity() const { return platform::IdentityOf(file_.get()); }
   const std::uint8_t* Data() const { return buffer_.Data(); }
   std::uint32_t Size() const { return size_; }
 
  private:
+  platform::UniqueFile file_;
   HRESULT result_ = E_FAIL;
   PooledBuffer buffer_;
   std::uint32_t size_ = 0;

@@ -60,7 +60,7 @@ HRESULT STDMETHODCALLTYPE CScanKernel::ScanFile(const char* path, long* infected
     *infected = 1;
     if (!item) return S_OK;
     // The item carries the path as the caller wrote it, not the upper-cased copy.
-    *item = MakeFileItem(path, name.c_str());
+    *item = MakeFileItem(path, name.c_str(), bytes.Result() == S_OK ? bytes.Identity() : platform::FileIdentity());
     return *item ? S_OK : E_OUTOFMEMORY;
   } catch (const scan::ReadFault&) {
     *infected = 0;

@@ -102,19 +102,33 @@ TEST_F(FileRepairTest, GbkNameIsRenamedUnderItsOwnName) {
   EXPECT_TRUE(FileExists(path + ".malicious"));
 }
 
-TEST_F(FileRepairTest, SecondDeleteOfTheSameItemFallsBackToTheSchedule) {
+// Only a file in use waits for the next restart: a file that is not there,
+// or a rename onto an earlier quarantined copy, fails now with its reason
+// and schedules nothing (a schedule would replace the copy at the restart).
+TEST_F(FileRepairTest, RepairThatCannotBeDoneNowIsScheduledOnlyForAFileInUse) {
   const PendingRenamesGuard pending;
-  const std::string path = folder_.Path() + "\\twice.exe";
-  ComPtr<IReportItem> item = FoundWithAction(path, VEXA_ACTION_DELETE);
-  ASSERT_TRUE(item);
-  ASSERT_EQ(Repair(item.get()), S_OK);
-  ASSERT_FALSE(FileExists(path));
-  // The file is gone: the delete fails now and the platform's schedule
-  // decides (the NT family records a move of a missing file; 9x has no
-  // short form for it and records the long name).
-  const HRESULT again = Repair(item.get());
-  EXPECT_TRUE(again == S_FALSE || again == E_FAIL) << std::hex << again;
-  EXPECT_TRUE(HasInteger(item.get(), "ActionResult", again == S_FALSE ? 1 : 2));
+  DeleteFileA(WininitPath().c_str());
+  const std::vector<std::string> scheduleBefore = PendingRenames();
+  const std::string gone = folder_.Path() + "\\twice.exe";
+  ComPtr<IReportItem> twice = FoundWithAction(gone, VEXA_ACTION_DELETE);
+  ASSERT_TRUE(twice);
+  ASSERT_EQ(Repair(twice.get()), S_OK);
+  const std::string again = folder_.Path() + "\\again.exe";
+  const std::string older = folder_.Write("again.exe.malicious", std::string("older copy"));
+  ComPtr<IReportItem> onto = FoundWithAction(again, VEXA_ACTION_RENAME);
+  ASSERT_TRUE(onto);
+
+  DWORD reason = 0;
+  EXPECT_EQ(Repair(twice.get(), &reason), E_FAIL);
+  EXPECT_EQ(reason, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(Repair(onto.get(), &reason), E_FAIL);
+  EXPECT_EQ(reason, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(HasInteger(onto.get(), "ActionResult", VEXA_RESULT_FAILED));
+  EXPECT_TRUE(FileExists(again));
+  std::ifstream copy(older, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "older copy");
+  EXPECT_EQ(PendingRenames(), scheduleBefore);
+  EXPECT_FALSE(FileExists(WininitPath()));
 }
 
 TEST_F(FileRepairTest, ForeignItemsAreNeverActedOn) {
@@ -154,26 +168,13 @@ TEST_F(NtScheduleTest, FileInUseIsDeletedOrRenamedAtTheNextRestart) {
     if (action == VEXA_ACTION_DELETE) {
       EXPECT_EQ(target, "");
     } else {
-      EXPECT_NE(target.find(path + ".malicious"), std::string::npos) << target;
+      // No "!": the move never replaces a file that took the name meanwhile.
+      EXPECT_EQ(target, "\\??\\" + path + ".malicious");
     }
   }
 }
 
-TEST_F(NtScheduleTest, RenameOntoAnEarlierQuarantinedFileIsScheduledWithReplacement) {
-  const std::string path = folder_.Path() + "\\again.exe";
-  folder_.File("again.exe.malicious");
-  ComPtr<IReportItem> item = FoundWithAction(path, VEXA_ACTION_RENAME);
-  ASSERT_TRUE(item);
-  EXPECT_EQ(Repair(item.get()), S_FALSE);
-  EXPECT_TRUE(HasInteger(item.get(), "ActionResult", 1));
-  const std::vector<std::string> pending = PendingRenames();
-  ASSERT_GE(pending.size(), 2u);
-  EXPECT_EQ(pending[pending.size() - 2], "\\??\\" + path);
-  // The platform marks a move that may replace its target with "!".
-  EXPECT_EQ(pending.back(), "!\\??\\" + path + ".malicious");
-}
-
-BOOL WINAPI FailingMoveFileEx(LPCSTR, LPCSTR, DWORD) {
+BOOL WINAPI FailingMoveFileEx(LPCWSTR, LPCWSTR, DWORD) {
   SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
 }
@@ -187,7 +188,7 @@ TEST_F(NtScheduleTest, UnschedulableRepairFailsAndLeavesTheFileAsItWas) {
     ASSERT_TRUE(item);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), kAttributes));
     HeldFile held(path);
-    const IatPatch patch(engine_.Module(), "KERNEL32.dll", "MoveFileExA",
+    const IatPatch patch(engine_.Module(), "KERNEL32.dll", "MoveFileExW",
                          reinterpret_cast<const void*>(&FailingMoveFileEx));
     ASSERT_TRUE(patch.Active());
     EXPECT_EQ(Repair(item.get()), E_FAIL);
@@ -245,9 +246,16 @@ TEST_F(Win9xScheduleTest, SectionLargerThanTheProfileBufferIsKeptWhole) {
   EXPECT_EQ(lines[2000], "NUL=" + ShortPath(path));
 }
 
-BOOL WINAPI FailingDelete(LPCSTR) {
-  SetLastError(ERROR_SHARING_VIOLATION);
-  return FALSE;
+// Opens for a change fail as for a file in use; other opens go through.
+const IatPatch* g_openPatch = nullptr;
+HANDLE WINAPI InUseOpen(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                        DWORD flags, HANDLE templateFile) {
+  if (access & DELETE) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  return g_openPatch->Original<decltype(&CreateFileW)>()(path, access, share, security, disposition, flags,
+                                                          templateFile);
 }
 
 // Each schedule rewrites the whole section: repairs at the same time must
@@ -260,14 +268,37 @@ TEST_F(Win9xScheduleTest, SchedulesAtTheSameTimeAreAllRecorded) {
     ASSERT_TRUE(items.back());
   }
   // Every delete fails now, as for files in use, so every repair schedules.
-  const IatPatch patch(engine_.Module(), "KERNEL32.dll", "DeleteFileA", reinterpret_cast<const void*>(&FailingDelete));
+  const IatPatch patch(engine_.Module(), "KERNEL32.dll", "CreateFileW", reinterpret_cast<const void*>(&InUseOpen));
   ASSERT_TRUE(patch.Active());
+  g_openPatch = &patch;
   std::vector<HRESULT> results(kRepairs, E_UNEXPECTED);
   std::vector<std::thread> threads;
   for (int i = 0; i < kRepairs; ++i) threads.emplace_back([&, i] { results[i] = Repair(items[i].get()); });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(results, std::vector<HRESULT>(kRepairs, S_FALSE));
   EXPECT_EQ(RenameSectionLines().size(), static_cast<std::size_t>(kRepairs));
+  g_openPatch = nullptr;
+}
+
+// The profile functions read a Wininit.ini they cannot open as empty: the
+// rewrite would drop its lines.
+HANDLE WINAPI DeniedOpenA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(Win9xScheduleTest, WininitThatCannotBeReadIsNeverRewritten) {
+  WriteWininit("[Rename]\r\nNUL=C:\\OLD1.EXE\r\n");
+  const std::string path = folder_.Path() + "\\unreadable.exe";
+  ComPtr<IReportItem> item = FoundWithAction(path, VEXA_ACTION_DELETE);
+  ASSERT_TRUE(item);
+  HeldFile held(path);
+  const IatPatch patch(engine_.Module(), "KERNEL32.dll", "CreateFileA", reinterpret_cast<const void*>(&DeniedOpenA));
+  ASSERT_TRUE(patch.Active());
+  DWORD reason = 0;
+  EXPECT_EQ(Repair(item.get(), &reason), E_FAIL);
+  EXPECT_EQ(reason, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RenameSectionLines(), std::vector<std::string>{"NUL=C:\\OLD1.EXE"});
 }
 
 BOOL WINAPI FailingWriteSection(LPCSTR, LPCSTR, LPCSTR) {

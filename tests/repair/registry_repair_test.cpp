@@ -153,8 +153,11 @@ TEST_F(StartupValueRepairTest, RefusedItemsChangeNothing) {
   HostItem otherKey;
   otherKey.Integer("Type", 0).Integer("Root", kRootCurrentUser).Text("Key", Sub("missing")).Integer("SubType", 8);
   otherKey.Text("ValueName", "X").Text("Value", "C:\\EVIL.EXE");
+  // A value that is not there: nothing to remove, so no backup of it.
+  HostItem absent = Item("Absent");
   EXPECT_EQ(Repair(&numberName), E_INVALIDARG);
   EXPECT_EQ(Repair(&otherKey), E_FAIL);
+  EXPECT_EQ(Repair(&absent), E_FAIL);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("missing")));
   EXPECT_EQ(Value("X"), "C:\\EVIL.EXE");
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("kestoTRQua")));

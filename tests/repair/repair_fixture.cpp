@@ -35,6 +35,11 @@ platform::ComPtr<IReportItem> RepairEngine::FoundFile(const std::string& path) c
     ADD_FAILURE() << "cannot write " << path;
     return item;
   }
+  return Scanned(path);
+}
+
+platform::ComPtr<IReportItem> RepairEngine::Scanned(const std::string& path) const {
+  platform::ComPtr<IReportItem> item;
   long infected = 0;
   const HRESULT hr = scan_ ? scan_->ScanFile(path.c_str(), &infected, item.put()) : E_UNEXPECTED;
   if (hr != S_OK || !infected || !item) ADD_FAILURE() << "no finding for " << path << ", hr 0x" << std::hex << hr;
@@ -49,6 +54,13 @@ bool RepairEngine::Infected(const std::string& path) const {
 }
 
 HRESULT Repair(IReportItem* item) { return RepairEngine::Get().Repairer()->Repair(item, 0); }
+
+HRESULT Repair(IReportItem* item, DWORD* reason) {
+  SetLastError(0xDEADBEEF);
+  const HRESULT hr = RepairEngine::Get().Repairer()->Repair(item, 0);
+  *reason = GetLastError();
+  return hr;
+}
 
 bool IsNtFamily() {
   OSVERSIONINFOA version = {};

@@ -29,6 +29,8 @@ class RepairEngine {
   // Writes the EICAR test file to path and scans it: the file item the
   // engine reports, or null (with a test failure).
   platform::ComPtr<IReportItem> FoundFile(const std::string& path) const;
+  // The file item of a scan of what is at path now, or null (with a failure).
+  platform::ComPtr<IReportItem> Scanned(const std::string& path) const;
   // ScanFile's verdict on path: true when it reported a finding.
   bool Infected(const std::string& path) const;
 
@@ -43,6 +45,8 @@ class RepairEngine {
 
 // Through the engine's CItemRepair.
 HRESULT Repair(IReportItem* item);
+// The same, with the reason the repair leaves in the thread's last error.
+HRESULT Repair(IReportItem* item, DWORD* reason);
 HRESULT SetAction(IReportItem* item, long action);
 bool IsNtFamily();  // the personality this program runs in
 std::string WindowsFolder();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,19 @@ class Repairer {
   // error told) when it gives none.
   static std::unique_ptr<Repairer> Create(const RepairOptions& options, HostOutput& output);
 
-  // A found item: a file gets the options' action.
-  void Repair(IReportItem* item);
+  // A found item: a file gets the options' action, or `fileAction`.
+  // `shown`: the path as the user named it (UTF-8), for the reports.
+  void Repair(IReportItem* item, const std::string& shown = std::string(),
+              std::optional<FileAction> fileAction = std::nullopt);
   // A file a scan found (path in the ANSI code page, as ScanFile took it):
   // this process's engine looks at it again for the item the repair needs,
   // so a file that changed since is not acted on by an old verdict.
-  void RepairFoundFile(IFileScan* engine, const std::string& path);
+  void RepairFoundFile(IFileScan* engine, const std::string& path, const std::string& shown = std::string());
+  // A check's finding. A file that the engine's scan does not find infected
+  // now was reported by a heuristic alone: a Debugger value naming it is
+  // removed instead, a system program is left, anything else is renamed,
+  // never deleted.
+  void RepairFinding(IReportItem* item, IFileScan* engine);
 
   long Done() const { return done_; }
   long Scheduled() const { return scheduled_; }
@@ -43,7 +51,8 @@ class Repairer {
  private:
   Repairer(platform::ComPtr<IItemRepair> repair, const RepairOptions& options, HostOutput& output)
       : repair_(std::move(repair)), options_(options), output_(output), journal_(options.journal) {}
-  bool PlanRepair(IReportItem* item, RepairPlan* plan);
+  bool PlanRepair(IReportItem* item, const std::string& shown, FileAction fileAction, RepairPlan* plan);
+  void RemoveDebuggerValue(const std::string& key);
   void Report(const RepairPlan& plan, const char* result, const std::string& text);
 
   platform::ComPtr<IItemRepair> repair_;
@@ -59,7 +68,7 @@ class Repairer {
 // A check's findings, repaired after the check has ended so that no repair
 // changes what the check is still reading. A stopped check repairs nothing.
 void RepairFindings(std::vector<platform::ComPtr<IReportItem>>& findings, bool stopped, Repairer& repairer,
-                    HostOutput& output);
+                    IFileScan* engine, HostOutput& output);
 
 }  // namespace vexa::host
 

@@ -215,7 +215,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   engine->Kernel()->SetEventSink(nullptr);
   terminal.ClearProgress();
   const bool journaled = !restored || ShowRestored(restored->Journal(options.journal), options, terminal);
-  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, output);
+  if (repairer) RepairFindings(printer.Kept(), stopped, *repairer, engine->FileScan(), output);
   if (!options.quiet) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")

@@ -41,7 +41,7 @@ class ResultPrinter {
       ++files_;
       ++found_;
       Finding(entry);
-      if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path);
+      if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path, entry.shown);
     } else {
       ++files_;
       if (!options_.quiet && !options_.infected_only && !options_.json)

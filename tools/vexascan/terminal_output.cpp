@@ -25,12 +25,15 @@ void TerminalOutput::Repaired(const host::RepairReport& report) {
                       .Str());
     return;
   }
+  // Targets are paths as the user named them: a control character in a
+  // name is written escaped, so no name splits a line.
+  const std::string line = ShownText(report.target) + ": " + ShownText(report.text);
   if (outcome == "failed") {
-    terminal_.Err("vexascan: REPAIR FAILED " + report.target + ": " + report.text);
+    terminal_.Err("vexascan: REPAIR FAILED " + line);
     return;
   }
   if (options_.quiet) return;
-  terminal_.Out((outcome == "done" ? "REPAIRED " : "SCHEDULED ") + report.target + ": " + report.text);
+  terminal_.Out((outcome == "done" ? "REPAIRED " : "SCHEDULED ") + line);
 }
 
 void AddRepairRows(Summary& summary, const host::Repairer& repairer) {

@@ -183,6 +183,14 @@ TEST_F(RepairUndoTest, StartupValueComesBackWithItsTypeAndTheBackupGoes) {
   EXPECT_FALSE(FileExists(options_.journal)) << "nothing left to undo";
 }
 
+TEST_F(RepairUndoTest, StartupValueThatIsNotThereChangesNothing) {
+  HostItem item = StartupValueItem("Absent", "C:\\EVIL.EXE");
+  repairer_->Repair(&item);
+  EXPECT_EQ(repairer_->Failed(), 1);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Sub("kestoTRQua"))) << "no backup of a value that was not there";
+  EXPECT_FALSE(FileExists(options_.journal)) << "nothing to journal";
+}
+
 TEST_F(RepairUndoTest, BackupKeyThatWasThereBeforeStaysWithWhatItHeld) {
   SetValue(HKEY_CURRENT_USER, kBackupKey, "", REG_SZ, std::string("older copy", 11));
   SetValue(HKEY_CURRENT_USER, kRunKey, "X", REG_SZ, std::string("C:\\EVIL.EXE", 12));

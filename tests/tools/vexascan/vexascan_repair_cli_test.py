@@ -121,7 +121,8 @@ class RepairTest(unittest.TestCase):
             rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal, wine_path(path))
             self.assertEqual(rc, 1, out + err)
             self.assertIn(f"SCHEDULED {wine_path(path)}: to be renamed to {wine_path(path)}.malicious at the next "
-                          "restart (the file is in use)", out)
+                          "restart (the file is in use; under Wine only a restart of the prefix, wineboot -r, "
+                          "carries it out)", out)
             self.assertIn("Repairs at the next restart: 1", out)
             rc, out, err = vexascan("undo", "--journal", self.journal)
             self.assertIn("to be renamed at the next restart", out)
@@ -141,6 +142,163 @@ class RepairTest(unittest.TestCase):
         self.assertIn("REPAIR FAILED", err)
         self.assertIn("cannot open the repair journal", err)
         self.assertIn("eicar.com", self.files(), "nothing is changed without its journal entry")
+
+
+class FileRepairRulesTest(unittest.TestCase):
+    """What a file repair through vexascan never does: follow a link out of
+    the scanned folder, replace an earlier quarantined copy, or take a name
+    other than the file's own."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        write(f"{self.root}/elsewhere/target.com", EICAR)
+        os.makedirs(f"{self.root}/scanned")
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_a_link_to_a_file_elsewhere_is_never_followed(self):
+        os.symlink(f"{self.root}/elsewhere/target.com", f"{self.root}/scanned/link.com")
+        for action in ("delete", "rename"):
+            rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+            self.assertEqual(rc, 2, out + err)
+            self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
+            self.assertEqual(read(f"{self.root}/elsewhere/target.com"), EICAR)
+            self.assertTrue(os.path.islink(f"{self.root}/scanned/link.com"))
+            self.assertEqual(os.listdir(f"{self.root}/scanned"), ["link.com"])
+
+    def test_an_older_quarantined_copy_is_never_replaced(self):
+        write(f"{self.root}/scanned/e.com", EICAR)
+        write(f"{self.root}/scanned/e.com.malicious", b"older copy")
+        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("REPAIR FAILED scanned/e.com: not repaired: scanned/e.com.malicious already exists", err)
+        self.assertNotIn("SCHEDULED", out)
+        self.assertEqual(read(f"{self.root}/scanned/e.com.malicious"), b"older copy")
+        self.assertEqual(read(f"{self.root}/scanned/e.com"), EICAR)
+
+    def test_a_file_that_cannot_be_changed_is_a_failure_with_its_reason(self):
+        # The tests may run as root, whom permissions do not stop: an
+        # immutable file does.
+        path = f"{self.root}/scanned/stuck.com"
+        write(path, EICAR)
+        if subprocess.run(["chattr", "+i", path], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i is not possible here")
+        try:
+            for action in ("delete", "rename"):
+                rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                        "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+                self.assertEqual(rc, 2, out + err)
+                self.assertIn("REPAIR FAILED scanned/stuck.com: not repaired: ", err)
+                self.assertNotIn("REPAIRED", out)
+                self.assertNotIn("SCHEDULED", out)
+                self.assertIn("Repairs failed: 1", out)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), ["stuck.com"])
+        finally:
+            subprocess.run(["chattr", "-i", path])
+
+    def test_a_name_outside_the_code_page_keeps_its_name(self):
+        name = "F\u0151tan\u00fas\u00edtv\u00e1ny.com"
+        write(f"{self.root}/scanned/{name}", EICAR)
+        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn(f"REPAIRED scanned/{name}: renamed to scanned/{name}.malicious", out)
+        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name + ".malicious"])
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name])
+        self.assertEqual(read(f"{self.root}/scanned/{name}"), EICAR)
+
+
+IFEO_KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options"
+
+
+class DebuggerHijackRepairTest(unittest.TestCase):
+    """A Debugger value under Image File Execution Options is a heuristic
+    finding: --repair removes the value (undo puts it back) and leaves the
+    program it names, clean or a system program, whatever --action says."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        self.key = IFEO_KEY + rf"\vexa-test-{os.getpid()}.exe"
+
+    def tearDown(self):
+        reg("delete", self.key, "/f")
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def debugger(self):
+        rc, out, _ = reg("query", self.key, "/v", "Debugger")
+        return out if rc == 0 else None
+
+    def repair(self, debugger):
+        rc, out, err = reg("add", self.key, "/v", "Debugger", "/d", debugger, "/f")
+        self.assertEqual(rc, 0, out + err)
+        rc, out, err = vexascan("check", "4", "--repair", "--action", "delete", "--json", "--journal", self.journal)
+        repairs = [o for o in json_lines(out) if o["event"] == "repair"]
+        mine = [o for o in repairs if f"vexa-test-{os.getpid()}.exe" in o["target"]]
+        self.assertEqual([o["result"] for o in mine], ["done"], out + err)
+        self.assertIsNone(self.debugger(), "the hijack is gone")
+        return repairs
+
+    def test_the_value_goes_and_the_clean_program_stays(self):
+        write(f"{self.root}/dbg/important.exe", b"MZ a program the user needs")
+        repairs = self.repair(wine_path(f"{self.root}/dbg/important.exe"))
+        self.assertEqual(read(f"{self.root}/dbg/important.exe"), b"MZ a program the user needs")
+        self.assertFalse(any("important.exe" in o["target"].lower() for o in repairs), repairs)
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("important.exe", self.debugger() or "")
+
+    def test_names_that_differ_only_in_case_are_both_left(self):
+        write(f"{self.root}/dbg/Tool.exe", b"named by the value")
+        write(f"{self.root}/dbg/tool.exe", b"unrelated")
+        self.repair(wine_path(f"{self.root}/dbg/Tool.exe"))
+        self.assertEqual(read(f"{self.root}/dbg/Tool.exe"), b"named by the value")
+        self.assertEqual(read(f"{self.root}/dbg/tool.exe"), b"unrelated")
+
+    def test_a_program_that_does_not_exist_is_not_scheduled(self):
+        repairs = self.repair(wine_path(f"{self.root}/missing/ghost.exe"))
+        self.assertFalse(any(o["result"] == "scheduled" for o in repairs), repairs)
+
+    def test_a_system_program_is_never_changed(self):
+        cmd = f"{os.environ['WINEPREFIX']}/drive_c/windows/system32/cmd.exe"
+        before = read(cmd)
+        self.repair("cmd.exe")
+        self.assertEqual(read(cmd), before)
+        self.assertFalse(os.path.exists(cmd + ".malicious"))
+
+
+class HeuristicFileRepairTest(unittest.TestCase):
+    """A file that only a heuristic of mode 4 reported (an autorun.inf in a
+    drive root) is renamed at most, whatever --action says, and undo gives
+    it back."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-repair-")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        self.drive = f"{os.environ['WINEPREFIX']}/dosdevices/r:"
+        os.makedirs(f"{self.root}/drive")
+        os.symlink(f"{self.root}/drive", self.drive)
+
+    def tearDown(self):
+        os.unlink(self.drive)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_a_heuristic_finding_is_renamed_never_deleted(self):
+        write(f"{self.root}/drive/autorun.inf", b"[autorun]\r\nopen=setup.exe\r\n")
+        rc, out, err = vexascan("check", "4", "--repair", "--action", "delete", "--json", "--journal", self.journal)
+        mine = [o for o in json_lines(out) if o["event"] == "repair" and o["target"].upper() == r"R:\AUTORUN.INF"]
+        self.assertEqual([o["result"] for o in mine], ["done"], out + err)
+        self.assertIn("not deleted", mine[0]["text"])
+        self.assertEqual(os.listdir(f"{self.root}/drive"), ["autorun.inf.malicious"])
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        self.assertEqual(read(f"{self.root}/drive/autorun.inf"), b"[autorun]\r\nopen=setup.exe\r\n")
 
 
 class JournalFileTest(unittest.TestCase):
@@ -275,6 +433,9 @@ class CheckRepairTest(unittest.TestCase):
         restored = {r"HKEY_CLASSES_ROOT\regfile\shell\open\command": 'REGEDIT.EXE "%1"',
                     r"HKEY_CLASSES_ROOT\hlpfile\shell\open\command": "WINHLP32.EXE %1"}
         originals = {key: default_value(key) for key in tampered}
+        # Wine has no REG open command: the key this test makes must go again,
+        # or every later mode 2 check of the prefix finds it empty and fills it.
+        existed = {key: reg("query", key)[0] == 0 for key in tampered}
         try:
             for key, command in tampered.items():
                 set_default_value(key, command)
@@ -288,7 +449,9 @@ class CheckRepairTest(unittest.TestCase):
                 self.assertEqual(default_value(key), command)
         finally:
             for key, original in originals.items():
-                if original is None:
+                if not existed[key]:
+                    reg("delete", key, "/f")
+                elif original is None:
                     reg("delete", key, "/ve", "/f")
                 else:
                     set_default_value(key, original)
