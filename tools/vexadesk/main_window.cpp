@@ -261,7 +261,8 @@ void BeginRepairs(Desk& d, host::FileAction action) {
       return;
   }
   std::vector<RepairTask> tasks;
-  for (std::size_t i : chosen) tasks.push_back({i, d.findings[i].item, d.findings[i].engine_path});
+  for (std::size_t i : chosen)
+    tasks.push_back({i, d.findings[i].item, d.findings[i].engine_path, WideToUtf8(d.findings[i].where)});
   host::RepairOptions repair;
   repair.action = action;
   repair.journal = d.options.journal;

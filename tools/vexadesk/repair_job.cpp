@@ -15,8 +15,8 @@ std::unique_ptr<WorkThread> StartRepairs(HWND window, host::RepairOptions option
     std::unique_ptr<host::Repairer> repairer = host::Repairer::Create(options, output);
     if (repairer) {
       for (const RepairTask& task : tasks) {
-        if (task.item) repairer->Repair(task.item.get());
-        else repairer->RepairFoundFile(scan, task.engine_path);
+        if (task.item) repairer->RepairFinding(task.item.get(), scan);
+        else repairer->RepairFoundFile(scan, task.engine_path, task.shown);
         PostOwned(window, kRepaired, task.index, std::make_unique<host::RepairReport>(output.LastRepair()));
       }
     }

@@ -1,6 +1,7 @@
 // The chosen findings repaired on a thread of their own through the shared
-// repairer, so each repair is in the same journal as vexascan's: a file
-// found by a scan after a second look, a check's item as it is. Each
+// repairer, so each repair is in the same journal as vexascan's and follows
+// its rules: a file found by a scan after a second look, a check's item as
+// a check's finding (one that no signature confirms is never deleted). Each
 // outcome goes to the window as kRepaired, the end as kRepairsEnded.
 #ifndef VEXA_TOOLS_VEXADESK_REPAIR_JOB_H
 #define VEXA_TOOLS_VEXADESK_REPAIR_JOB_H
@@ -22,6 +23,7 @@ struct RepairTask {
   std::size_t index;  // the finding's
   platform::ComPtr<IReportItem> item;  // or
   std::string engine_path;
+  std::string shown;  // UTF-8: the path as the list shows it
 };
 
 std::unique_ptr<WorkThread> StartRepairs(HWND window, host::RepairOptions options, host::EngineSession& engine,
