@@ -21,7 +21,7 @@ HRESULT STDMETHODCALLTYPE CheckSink::QueryInterface(REFIID riid, void** out) {
 HRESULT STDMETHODCALLTYPE CheckSink::OnItemFound(IReportItem* item) {
   if (item == nullptr) return S_OK;
   progress_.CountFound();
-  PostOwned(window_, kFindingFound, 0, std::make_unique<Finding>(FindingOfItem(item)));
+  findings_.Add(FindingOfItem(item));
   return S_OK;
 }
 

@@ -1,5 +1,5 @@
 // The engine's event sink during a check. Events arrive on the engine's
-// check thread: findings go to the window as messages, counts and the
+// check thread: findings go into the window's inbox, counts and the
 // location at hand into the progress record, the end as kCheckEnded. The
 // window owns the sink and clears the engine's sink slot only after
 // StopCheck has waited for the check thread, so no event outlives it.
@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "tools/vexadesk/finding.h"
+#include "tools/vexadesk/inbox.h"
 #include "tools/vexadesk/progress_record.h"
 #include "vexa.h"
 
@@ -15,7 +17,8 @@ namespace vexa::vexadesk {
 
 class CheckSink final : public IScanEvents {
  public:
-  CheckSink(HWND window, ProgressRecord& progress) : window_(window), progress_(progress) {}
+  CheckSink(HWND window, ProgressRecord& progress, Inbox<Finding>& findings)
+      : window_(window), progress_(progress), findings_(findings) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   // Not counted: the window owns the object.
@@ -29,6 +32,7 @@ class CheckSink final : public IScanEvents {
  private:
   HWND window_;
   ProgressRecord& progress_;
+  Inbox<Finding>& findings_;
 };
 
 }  // namespace vexa::vexadesk

@@ -10,17 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/host_output.h"
+
 namespace vexa::vexadesk {
 
 enum : UINT {
   kEngineReady = WM_APP + 1,  // lParam EngineReady*
-  kFindingFound,              // lParam Finding*
+  kFindingsWaiting,           // the findings inbox holds some (inbox.h)
   kScanEnded,                 // lParam JobEnd*
   kCheckEnded,                // from the engine's check thread; no payload
-  kRepaired,                  // wParam the finding's index, lParam host::RepairReport*
+  kRepairsWaiting,            // the repairs inbox holds outcomes
   kRepairsEnded,              // lParam JobEnd*
   kUndone,                    // sent by the history window: lParam const std::string* (the entry's "what")
   kIsBusy,                    // sent by the history window: answers 1 while a task runs
+};
+
+// One repair's outcome, for the finding at `index`.
+struct RepairOutcome {
+  std::size_t index;
+  host::RepairReport report;
 };
 
 // The end of a scan or of the repairs.

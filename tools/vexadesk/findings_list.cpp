@@ -71,8 +71,18 @@ std::wstring FindingsList::Cell(const Finding& f, int column) const {
 }
 
 void FindingsList::Appended() {
-  while (order_.size() < findings_.size()) order_.push_back(order_.size());
-  if (sort_column_ >= 0) Sort();
+  // Each new row in its place: sorting the whole list per row would cost a
+  // scan of many findings more and more.
+  for (std::size_t i = order_.size(); i < findings_.size(); ++i) {
+    if (sort_column_ < 0) {
+      order_.push_back(i);
+      continue;
+    }
+    const auto at = std::upper_bound(order_.begin(), order_.end(), i, [&](std::size_t a, std::size_t b) {
+      return Before(a, b);
+    });
+    order_.insert(at, i);
+  }
   ListView_SetItemCountEx(list_, static_cast<int>(order_.size()), LVSICF_NOSCROLL);
   InvalidateRect(list_, nullptr, FALSE);
 }
@@ -104,12 +114,13 @@ long FindingsList::Focused() const {
   return row >= 0 && static_cast<std::size_t>(row) < order_.size() ? static_cast<long>(order_[row]) : -1;
 }
 
+bool FindingsList::Before(std::size_t a, std::size_t b) const {
+  const int c = lstrcmpiW(Cell(findings_[a], sort_column_).c_str(), Cell(findings_[b], sort_column_).c_str());
+  return ascending_ ? c < 0 : c > 0;
+}
+
 void FindingsList::Sort() {
-  const int column = sort_column_;
-  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-    const int c = lstrcmpiW(Cell(findings_[a], column).c_str(), Cell(findings_[b], column).c_str());
-    return ascending_ ? c < 0 : c > 0;
-  });
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return Before(a, b); });
 }
 
 void FindingsList::Toggle(int row) {

@@ -39,6 +39,7 @@ class FindingsList {
  private:
   static std::wstring StateText(const Finding& f);
   std::wstring Cell(const Finding& f, int column) const;
+  bool Before(std::size_t a, std::size_t b) const;  // in the chosen order
   void Sort();
   void Toggle(int row);
 

@@ -56,6 +56,9 @@ struct Desk {
   std::vector<Finding> findings;
   FindingsList list{findings};
   ProgressRecord record;
+  // Made with the window: they post to it.
+  std::unique_ptr<Inbox<Finding>> found;
+  std::unique_ptr<Inbox<RepairOutcome>> repaired_inbox;
   std::unique_ptr<host::EngineSession> engine;
   std::unique_ptr<WorkThread> work;
   // Scans that have told their end and are still ending their workers.
@@ -177,7 +180,7 @@ void BeginScan(Desk& d, std::vector<std::string> paths, std::vector<std::string>
   scan.engine = d.options.engine;
   scan.worker_launcher = d.options.worker_launcher;
   BeginTask(d, Task::Scan, Text(IDS_SCANNING));
-  d.work = StartScan(d.window, std::move(scan), *d.engine, d.record);
+  d.work = StartScan(d.window, std::move(scan), *d.engine, d.record, *d.found);
   if (!d.work) EndTask(d, Text(IDS_STOPPED), {host::Utf8ToWide("cannot start a thread: " + host::ErrorText(GetLastError()))});
 }
 
@@ -185,7 +188,7 @@ void BeginScan(Desk& d, std::vector<std::string> paths, std::vector<std::string>
 void StartCheckMode(Desk& d, int mode) {
   d.check_mode = mode;
   SetState(d, Text(IDS_CHECKING, {std::to_wstring(mode)}));
-  d.sink = std::make_unique<CheckSink>(d.window, d.record);
+  d.sink = std::make_unique<CheckSink>(d.window, d.record, *d.found);
   if (mode == VEXA_CHECK_CONFIGURATION) d.restored.emplace();
   d.engine->Kernel()->SetEventSink(d.sink.get());
   const HRESULT hr = d.engine->SystemCheck()->StartCheck(mode);
@@ -206,6 +209,20 @@ void BeginCheck(Desk& d, int mode) {
   StartCheckMode(d, d.full_check ? VEXA_CHECK_PROCESSES : mode);
 }
 
+void OnRepaired(Desk& d, std::size_t index, const host::RepairReport& report);
+
+// Everything the inbox holds into the list.
+void TakeFindings(Desk& d) {
+  std::vector<Finding> taken = d.found->Take();
+  if (taken.empty()) return;
+  for (Finding& f : taken) d.findings.push_back(std::move(f));
+  d.list.Appended();
+}
+
+void TakeRepairs(Desk& d) {
+  for (const RepairOutcome& r : d.repaired_inbox->Take()) OnRepaired(d, r.index, r.report);
+}
+
 void OnCheckEnded(Desk& d) {
   if (d.task != Task::Check || !d.sink) return;
   if (d.in_stop_check) {  // StopCheck is still waiting for the check thread
@@ -216,6 +233,7 @@ void OnCheckEnded(Desk& d) {
   d.engine->SystemCheck()->StopCheck();
   d.engine->Kernel()->SetEventSink(nullptr);
   d.sink.reset();
+  TakeFindings(d);
   // What it put right goes into the journal, stopped or not, so undo can
   // put it back, and into the list.
   if (d.restored) {
@@ -268,7 +286,7 @@ void BeginRepairs(Desk& d, host::FileAction action) {
   repair.journal = d.options.journal;
   d.repaired = d.scheduled = d.failed = 0;
   BeginTask(d, Task::Repair, Text(IDS_REPAIRING));
-  d.work = StartRepairs(d.window, std::move(repair), *d.engine, std::move(tasks));
+  d.work = StartRepairs(d.window, std::move(repair), *d.engine, std::move(tasks), *d.repaired_inbox);
   if (!d.work) EndTask(d, Text(IDS_STOPPED), {host::Utf8ToWide("cannot start a thread: " + host::ErrorText(GetLastError()))});
 }
 
@@ -476,6 +494,8 @@ void Layout(Desk& d) {
 
 void Create(Desk& d) {
   HINSTANCE self = GetModuleHandleW(nullptr);
+  d.found = std::make_unique<Inbox<Finding>>(d.window, kFindingsWaiting);
+  d.repaired_inbox = std::make_unique<Inbox<RepairOutcome>>(d.window, kRepairsWaiting);
   for (const ButtonSpec& b : kButtons)
     d.buttons.push_back(CreateWindowExW(0, L"BUTTON", Text(b.text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0,
                                         0, d.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.command)), self,
@@ -535,12 +555,10 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_DROPFILES: OnDrop(*d, reinterpret_cast<HDROP>(w)); return 0;
     case kEngineReady: OnEngineReady(*d, TakeOwned<EngineReady>(l)); return 0;
-    case kFindingFound:
-      d->findings.push_back(std::move(*TakeOwned<Finding>(l)));
-      d->list.Appended();
-      return 0;
+    case kFindingsWaiting: TakeFindings(*d); return 0;
     case kScanEnded: {
       std::unique_ptr<JobEnd> end = TakeOwned<JobEnd>(l);
+      TakeFindings(*d);
       // Its workers end meanwhile; nothing waits for that.
       for (auto t = d->retiring.begin(); t != d->retiring.end();) t = (*t)->Ended() ? d->retiring.erase(t) : t + 1;
       if (d->work) d->retiring.push_back(std::move(d->work));
@@ -548,9 +566,10 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case kCheckEnded: OnCheckEnded(*d); return 0;
-    case kRepaired: OnRepaired(*d, static_cast<std::size_t>(w), *TakeOwned<host::RepairReport>(l)); return 0;
+    case kRepairsWaiting: TakeRepairs(*d); return 0;
     case kRepairsEnded: {
       std::unique_ptr<JobEnd> end = TakeOwned<JobEnd>(l);
+      TakeRepairs(*d);
       d->work.reset();
       EndTask(*d,
               Text(IDS_REPAIR_DONE,

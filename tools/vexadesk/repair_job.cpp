@@ -7,9 +7,9 @@
 namespace vexa::vexadesk {
 
 std::unique_ptr<WorkThread> StartRepairs(HWND window, host::RepairOptions options, host::EngineSession& engine,
-                                         std::vector<RepairTask> tasks) {
+                                         std::vector<RepairTask> tasks, Inbox<RepairOutcome>& outcomes) {
   IFileScan* scan = engine.FileScan();
-  return WorkThread::Start([window, options = std::move(options), scan, tasks = std::move(tasks)] {
+  return WorkThread::Start([window, options = std::move(options), scan, tasks = std::move(tasks), &outcomes] {
     DeskOutput output;
     auto end = std::make_unique<JobEnd>();
     std::unique_ptr<host::Repairer> repairer = host::Repairer::Create(options, output);
@@ -17,7 +17,7 @@ std::unique_ptr<WorkThread> StartRepairs(HWND window, host::RepairOptions option
       for (const RepairTask& task : tasks) {
         if (task.item) repairer->RepairFinding(task.item.get(), scan);
         else repairer->RepairFoundFile(scan, task.engine_path, task.shown);
-        PostOwned(window, kRepaired, task.index, std::make_unique<host::RepairReport>(output.LastRepair()));
+        outcomes.Add({task.index, output.LastRepair()});
       }
     }
     end->messages = output.TakeMessages();

@@ -2,7 +2,7 @@
 // repairer, so each repair is in the same journal as vexascan's and follows
 // its rules: a file found by a scan after a second look, a check's item as
 // a check's finding (one that no signature confirms is never deleted). Each
-// outcome goes to the window as kRepaired, the end as kRepairsEnded.
+// outcome goes into the window's inbox, the end as kRepairsEnded.
 #ifndef VEXA_TOOLS_VEXADESK_REPAIR_JOB_H
 #define VEXA_TOOLS_VEXADESK_REPAIR_JOB_H
 
@@ -15,6 +15,8 @@
 #include "platform/com_ptr.h"
 #include "tools/host/engine_session.h"
 #include "tools/host/host_options.h"
+#include "tools/vexadesk/desk_messages.h"
+#include "tools/vexadesk/inbox.h"
 #include "tools/vexadesk/work_thread.h"
 
 namespace vexa::vexadesk {
@@ -27,7 +29,7 @@ struct RepairTask {
 };
 
 std::unique_ptr<WorkThread> StartRepairs(HWND window, host::RepairOptions options, host::EngineSession& engine,
-                                         std::vector<RepairTask> tasks);
+                                         std::vector<RepairTask> tasks, Inbox<RepairOutcome>& outcomes);
 
 }  // namespace vexa::vexadesk
 

@@ -14,12 +14,12 @@ namespace {
 
 // Every result, in walk order: each path counts once, as examined or as an
 // error, and an error is a row of its own so it can never pass for clean.
-void Take(HWND window, IFileScan* engine, ProgressRecord& progress, const host::ScanEntry& entry) {
+void Take(Inbox<Finding>& findings, IFileScan* engine, ProgressRecord& progress, const host::ScanEntry& entry) {
   progress.SetCurrent(entry.shown);
   if (!entry.NeedsScan() || entry.outcome.hr != S_OK) {
     progress.CountError();
     const std::string why = entry.NeedsScan() ? host::ScanFailureText(entry.outcome.hr) : entry.error;
-    PostOwned(window, kFindingFound, 0, std::make_unique<Finding>(FindingOfError(entry.shown, why)));
+    findings.Add(FindingOfError(entry.shown, why));
     return;
   }
   progress.CountExamined();
@@ -29,21 +29,19 @@ void Take(HWND window, IFileScan* engine, ProgressRecord& progress, const host::
   long infected = 0;
   platform::ComPtr<IReportItem> item;
   const bool again = engine->ScanFile(entry.engine_path.c_str(), &infected, item.put()) == S_OK && infected;
-  PostOwned(window, kFindingFound, 0,
-            std::make_unique<Finding>(
-                FindingOfFile(entry.shown, entry.engine_path, entry.outcome.name, again ? item.get() : nullptr)));
+  findings.Add(FindingOfFile(entry.shown, entry.engine_path, entry.outcome.name, again ? item.get() : nullptr));
 }
 
 }  // namespace
 
 std::unique_ptr<WorkThread> StartScan(HWND window, host::ScanOptions options, host::EngineSession& engine,
-                                      ProgressRecord& progress) {
+                                      ProgressRecord& progress, Inbox<Finding>& findings) {
   host::ClearInterrupt();
   progress.Reset();
   IFileScan* scan = engine.FileScan();
-  return WorkThread::Start([window, options = std::move(options), scan, &progress] {
+  return WorkThread::Start([window, options = std::move(options), scan, &progress, &findings] {
     host::RunScanOf(
-        options, scan, [&](const host::ScanEntry& e) { Take(window, scan, progress, e); },
+        options, scan, [&](const host::ScanEntry& e) { Take(findings, scan, progress, e); },
         [&](const host::ScanRunResult& run) {
           auto end = std::make_unique<JobEnd>();
           end->stopped = run.stopped;
