@@ -30,6 +30,11 @@ shoot() {  # shoot LOCALE PICTURE
       convert "$3.png" -trim +repage -resize 300% -colorspace Gray "$3-big.png" 2>/dev/null
       if tesseract "$3-big.png" - --psm 6 2>/dev/null | grep -q "EICAR-Test-File"; then found=0; break; fi
     done
+    # For the picture: the first row clicked, as a person would, so the
+    # details pane shows its properties (the checks above are done).
+    if [ $found -eq 0 ] && command -v xdotool >/dev/null; then
+      xdotool mousemove 300 136 click 1 2>/dev/null && sleep 1 && import -window root "$3.png" 2>/dev/null
+    fi
     wineserver -k
     wait $desk 2>/dev/null
     exit $found
