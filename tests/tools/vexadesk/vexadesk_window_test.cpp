@@ -21,6 +21,14 @@ enum Column { kFound, kWhere, kKind, kRepair, kState };
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// For messages: the text's UTF-8.
+std::string Narrow(const std::wstring& text) {
+  std::string narrow(text.size() * 3, '\0');
+  narrow.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                                    static_cast<int>(narrow.size()), nullptr, nullptr));
+  return narrow;
+}
+
 std::wstring DeskProgram() { return Widen(ProgramFolder()) + L"\\vexadesk.exe"; }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -49,9 +57,9 @@ struct Fixture {
 ::testing::AssertionResult StateBecomes(const DeskWindow& desk, const std::wstring& state, DWORD ms = 120000) {
   if (DeskWindow::WaitUntil([&] { return desk.StatusText(0).rfind(state, 0) == 0; }, ms))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the status line says \"" << std::string(desk.StatusText(0).begin(),
-                                                                                   desk.StatusText(0).end())
-                                       << "\", not \"" << std::string(state.begin(), state.end()) << "\"";
+  const std::wstring now = desk.StatusText(0);
+  return ::testing::AssertionFailure() << "the status line says \"" << Narrow(now) << "\", not \"" << Narrow(state)
+                                       << "\"";
 }
 
 TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
@@ -65,9 +73,8 @@ TEST(VexadeskWindow, FolderScanShowsExactlyTheEicarFindingAndCountsEveryFile) {
   EXPECT_TRUE(EndsWith(rows[0][kWhere], L"\\notes\\eicar.com"));
   EXPECT_EQ(rows[0][kKind], L"file");
   EXPECT_EQ(rows[0][kState], L"found");
-  EXPECT_EQ(desk.WindowText(desk.Control(IDC_PROGRESS)).rfind(L"Examined: 4   Found: 1   Errors: 0", 0), 0u)
-      << std::string(desk.WindowText(desk.Control(IDC_PROGRESS)).begin(),
-                     desk.WindowText(desk.Control(IDC_PROGRESS)).end());
+  const std::wstring progress = desk.WindowText(desk.Control(IDC_PROGRESS));
+  EXPECT_EQ(progress.rfind(L"Examined: 4   Found: 1   Errors: 0", 0), 0u) << Narrow(progress);
   // The status line names the library the engine loaded.
   EXPECT_EQ(desk.StatusText(1).rfind(L"Library version ", 0), 0u);
 }
@@ -101,7 +108,7 @@ TEST(VexadeskWindow, ChosenFindingIsQuarantinedAndTheHistoryUndoesIt) {
   const HWND entries = GetDlgItem(history, IDC_HISTORY_LIST);
   const std::vector<Row> journal = desk.Rows(entries);
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_TRUE(EndsWith(journal[0][0], L"\\notes\\eicar.com")) << std::string(journal[0][0].begin(), journal[0][0].end());
+  EXPECT_TRUE(EndsWith(journal[0][0], L"\\notes\\eicar.com")) << Narrow(journal[0][0]);
   EXPECT_EQ(journal[0][1], L"done");
   desk.SelectRow(entries, 0);
   SendMessageW(GetDlgItem(history, IDM_UNDO_ENTRY), BM_CLICK, 0, 0);
@@ -175,6 +182,12 @@ class TamperedAssociation {
     else RegDeleteValueA(key_.get(), nullptr);
   }
   bool Ok() const { return static_cast<bool>(key_); }
+  std::string Now() const {
+    char now[MAX_PATH] = {};
+    DWORD size = sizeof now - 1;
+    RegQueryValueExA(key_.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(now), &size);
+    return now;
+  }
 
  private:
   platform::UniqueRegKey key_;
@@ -182,8 +195,9 @@ class TamperedAssociation {
   bool had_ = false;
 };
 
-// The EXE command is a finding to repair; the REG command the check puts
-// right by itself, and the window shows it and journals it for undo.
+// The EXE command is a finding to repair, and the window repairs it; the
+// REG command the check puts right by itself, and the window shows it and
+// journals it for undo.
 TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
   TamperedAssociation exe("exefile\\shell\\open\\command", "C:\\EVIL.EXE \"%1\" %*");
   TamperedAssociation reg("regfile\\shell\\open\\command", "C:\\X\\EVIL.EXE");
@@ -193,7 +207,9 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
   ASSERT_TRUE(desk.Ok());
   ASSERT_TRUE(StateBecomes(desk, L"Check finished"));
   bool seen = false, restored = false;
+  int exe_row = -1, row_number = -1;
   for (const Row& row : desk.Rows(desk.Control(IDC_FINDINGS))) {
+    ++row_number;
     if (row[kWhere] == L"HKEY_CLASSES_ROOT\\regfile\\shell\\open\\command") {
       restored = true;
       EXPECT_EQ(row[kFound], L"open command put right by the check");
@@ -201,6 +217,7 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
     }
     if (row[kKind] == L"registry" && row[kWhere].find(L"exefile\\shell\\open\\command") != std::wstring::npos) {
       seen = true;
+      exe_row = row_number;
       EXPECT_EQ(row[kState], L"found");
       // The engine's GBK description, whole in the window's UTF-16.
       EXPECT_EQ(row[kFound], L"EXE\u6587\u4ef6\u5173\u8054\u88ab\u4fee\u6539!");
@@ -208,12 +225,23 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
   }
   EXPECT_TRUE(seen);
   EXPECT_TRUE(restored);
+  // The EXE finding chosen and repaired: the command is the system's again.
+  ASSERT_GE(exe_row, 0);
+  const HWND list = desk.Control(IDC_FINDINGS);
+  desk.SelectRow(list, exe_row);
+  PostMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageW(list, WM_KEYUP, VK_SPACE, 0);
+  desk.Command(IDM_QUARANTINE);
+  ASSERT_TRUE(StateBecomes(desk, L"Repairs finished: 1 done, 0 scheduled, 0 failed", 30000));
+  EXPECT_EQ(exe.Now().find("EVIL"), std::string::npos) << exe.Now();
   desk.Command(IDM_HISTORY);
   const HWND history = desk.WaitForWindow(L"VexaDeskHistory");
   ASSERT_TRUE(history);
   const std::vector<Row> journal = desk.Rows(GetDlgItem(history, IDC_HISTORY_LIST));
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0][0], L"registry HKEY_CLASSES_ROOT\\regfile\\shell\\open\\command");
+  // Newest first: the repair, then what the check put right.
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0][0], L"registry HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command");
+  EXPECT_EQ(journal[1][0], L"registry HKEY_CLASSES_ROOT\\regfile\\shell\\open\\command");
 }
 
 TEST(VexadeskWindow, StopEndsALongScanAndTheWindowAnswers) {
