@@ -2,11 +2,21 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "tools/host/folder_listing.h"
 #include "tools/host/text_encoding.h"
+#include "tools/host/windows_name.h"
 
 namespace vexa::host {
 
+const char kNoWindowsForm[] = "cannot be examined: its name has no Windows form";
+const char kSubstituteChanged[] =
+    "cannot be examined: the path it was scanned by opened another file once the scan was done";
+
 namespace {
+
+constexpr char kAnotherFile[] = "cannot be examined: its short path opens another file";
 
 std::wstring ShortPath(const std::wstring& path) {
   std::wstring short_path(MAX_PATH, L'\0');
@@ -18,38 +28,125 @@ std::wstring ShortPath(const std::wstring& path) {
   }
 }
 
-bool Fits(const std::string& ansi) { return ansi.size() < MAX_PATH; }
-
-// A Linux name may hold characters no Windows path can (a line break, '*',
-// '?'): the name as listed cannot be opened, its short name can.
+// A whole path the user typed may hold characters no Windows path can (a
+// line break, '*', '?'): it cannot be opened as it is.
 bool HoldsForbiddenCharacter(const std::wstring& path) {
   for (wchar_t c : path)
-    if (c < 0x20 || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|') return true;
+    if (IsForbiddenInPath(static_cast<char16_t>(c))) return true;
   return false;
+}
+
+std::optional<std::string> FittingAnsi(const std::wstring& path) {
+  std::optional<std::string> ansi = WideToAnsiExact(path);
+  if (ansi && ansi->size() >= MAX_PATH) ansi.reset();
+  return ansi;
+}
+
+// `folder\name` in a path that is not normalized: a trailing dot or space
+// stays, a device name is a file.
+std::wstring VerbatimChild(const std::wstring& folder, const std::wstring& name) {
+  if (folder.compare(0, 4, L"\\\\?\\") == 0) return JoinWide(folder, name.c_str());
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return {};
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);
+  }
+  const std::wstring prefix = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
+  return JoinWide(prefix, name.c_str());
+}
+
+// The first candidate (or its short path) that the engine can take and that
+// opens `truth`; `another_file` tells that one opened a different file.
+std::optional<EnginePath> Proven(const std::vector<std::wstring>& candidates, const FileIdentity& truth,
+                                 bool& another_file) {
+  for (const std::wstring& candidate : candidates) {
+    if (candidate.empty()) continue;
+    for (const std::wstring& form : {candidate, ShortPath(candidate)}) {
+      const std::optional<std::string> ansi = form.empty() ? std::nullopt : FittingAnsi(form);
+      if (!ansi) continue;
+      const std::optional<FileIdentity> opened = IdentityOfAnsiPath(*ansi);
+      if (!opened) continue;
+      if (*opened == truth) return EnginePath{*ansi, {}, truth};
+      another_file = true;
+    }
+  }
+  return std::nullopt;
+}
+
+EnginePath Failed(std::string error) { return EnginePath{{}, std::move(error), std::nullopt}; }
+
+// Why a path with a name that has a Windows form has no engine path.
+EnginePath NoEnginePath(const std::wstring& path, bool another_file) {
+  if (another_file) return Failed(kAnotherFile);
+  const std::optional<std::string> ansi = WideToAnsiExact(path);
+  if (!ansi)
+    return Failed("its name holds characters outside the system's code page, and it has no short name the "
+                  "engine could open instead");
+  if (ansi->size() >= MAX_PATH) return Failed("path longer than the engine takes (259 bytes), and no shorter form of it");
+  return Failed("its name holds characters a Windows path cannot, and it has no short name the engine could open "
+                "instead");
 }
 
 }  // namespace
 
-std::string EnginePathOf(const std::wstring& path, const std::wstring& short_named, std::string& error) {
-  const std::optional<std::string> ansi = WideToAnsiExact(path);
-  if (ansi && Fits(*ansi) && !HoldsForbiddenCharacter(path)) return *ansi;
-  // The system answers no short path for a name it cannot take at all; the
-  // walk has its short name from the folder listing then.
-  for (const std::wstring& candidate : {path, short_named}) {
-    if (candidate.empty() || HoldsForbiddenCharacter(candidate)) continue;
-    const std::wstring short_path = ShortPath(candidate);
-    if (short_path.empty()) continue;
-    const std::optional<std::string> short_ansi = WideToAnsiExact(short_path);
-    if (short_ansi && Fits(*short_ansi)) return *short_ansi;
+EnginePath EnginePathOf(const std::wstring& path) {
+  if (!HoldsForbiddenCharacter(path))
+    if (const std::optional<std::string> ansi = FittingAnsi(path)) return EnginePath{*ansi, {}, std::nullopt};
+  bool another_file = false;
+  if (const std::optional<FileIdentity> truth = IdentityOfPath(path))
+    if (std::optional<EnginePath> proven = Proven({path}, *truth, another_file)) return *proven;
+  return NoEnginePath(path, another_file);
+}
+
+EnginePath EnginePathOfEntry(const std::wstring& folder, const std::wstring& name, const std::wstring& short_name) {
+  const NameForm form = FormOfName(std::u16string(name.begin(), name.end()));
+  if (form == NameForm::Separator) return Failed(kNoWindowsForm);
+  const std::wstring path = JoinWide(folder, name.c_str());
+  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
+  bool another_file = false;
+  if (form == NameForm::Plain) {
+    if (const std::optional<std::string> ansi = FittingAnsi(path)) return EnginePath{*ansi, {}, std::nullopt};
+    if (const std::optional<FileIdentity> truth = IdentityOfPath(path))
+      if (std::optional<EnginePath> proven = Proven({path, short_named}, *truth, another_file)) return *proven;
+    return NoEnginePath(path, another_file);
   }
-  if (!ansi)
-    error = "its name holds characters outside the system's code page, and it has no short name the engine "
-            "could open instead";
-  else if (!Fits(*ansi))
-    error = "path longer than the engine takes (259 bytes), and no shorter form of it";
-  else
-    error = "its name holds characters a Windows path cannot, and it has no short name the engine could "
-            "open instead";
+  // No path names it as it is: the listing says which file it is. A
+  // verbatim path keeps a trailing dot or a device name a file; the short
+  // name stands in for a forbidden character (which a verbatim path may read
+  // as a wildcard).
+  const std::optional<ListedFile> listed = FindListed(folder, name);
+  const std::wstring verbatim = VerbatimChild(folder, name);
+  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
+                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
+                                                   : std::vector<std::wstring>{short_named, path, verbatim};
+  if (listed)
+    if (std::optional<EnginePath> proven = Proven(candidates, listed->identity, another_file)) return *proven;
+  return Failed(another_file ? kAnotherFile : kNoWindowsForm);
+}
+
+std::wstring FolderPathOfEntry(const std::wstring& folder, const std::wstring& name, const std::wstring& short_name) {
+  const NameForm form = FormOfName(std::u16string(name.begin(), name.end()));
+  if (form == NameForm::Plain) return JoinWide(folder, name.c_str());
+  if (form == NameForm::Separator) return {};
+  const std::optional<ListedFile> listed = FindListed(folder, name);
+  if (!listed) return {};
+  const std::wstring verbatim = VerbatimChild(folder, name);
+  const std::wstring path = JoinWide(folder, name.c_str());
+  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
+  // In the order EnginePathOfEntry tries them.
+  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
+                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
+                                                   : std::vector<std::wstring>{short_named, path, verbatim};
+  for (const std::wstring& candidate : candidates) {
+    if (candidate.empty()) continue;
+    const std::optional<FileIdentity> opened = IdentityOfPath(candidate);
+    if (opened && *opened == listed->identity) return candidate;
+  }
   return {};
 }
 

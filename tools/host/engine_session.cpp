@@ -36,13 +36,6 @@ platform::UniqueFile OpenForReading(const std::wstring& path) {
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool IdentityOf(HANDLE file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
 bool StartsWithMagic(HANDLE file) {
   unsigned char head[sizeof library::kMagic] = {};
   DWORD got = 0;
@@ -100,8 +93,8 @@ bool EngineSession::WaitForDefaultLibrary() {
   if (!FileExists(folder_ + "trojan.lib")) return false;
   // The engine loads it by this path; a --lib naming the same file adds nothing.
   platform::UniqueFile library = OpenForReading(Utf8ToWide(AnsiToUtf8(folder_ + "trojan.lib")));
-  FileIdentity identity;
-  if (library && IdentityOf(library.get(), identity)) loaded_.push_back(identity);
+  if (library)
+    if (const std::optional<FileIdentity> identity = IdentityOfHandle(library.get())) loaded_.push_back(*identity);
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
   // file, and with no load running it returns at once. So a scan of a file
@@ -128,18 +121,16 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   platform::UniqueFile library = OpenForReading(path);
   if (!library) return "library could not be read: " + ErrorText(GetLastError());
   if (!StartsWithMagic(library.get())) return "not a signature library";
-  FileIdentity identity;
-  if (!IdentityOf(library.get(), identity))
-    return "library could not be read: " + ErrorText(GetLastError());
+  const std::optional<FileIdentity> identity = IdentityOfHandle(library.get());
+  if (!identity) return "library could not be read: " + ErrorText(GetLastError());
   for (const FileIdentity& known : loaded_)
-    if (known == identity) return "library already loaded (it adds nothing the second time)";
+    if (known == *identity) return "library already loaded (it adds nothing the second time)";
   library.reset();
-  std::string error;
-  const std::string engine_path = EnginePathOf(path, {}, error);
-  if (engine_path.empty()) return "library " + error;
-  if (kernel_->LoadLibraryFile(engine_path.c_str()) != S_OK)
+  const EnginePath engine_path = EnginePathOf(path);
+  if (engine_path.ansi.empty()) return "library " + engine_path.error;
+  if (kernel_->LoadLibraryFile(engine_path.ansi.c_str()) != S_OK)
     return "library added no signatures: it holds none, or it is damaged";
-  loaded_.push_back(identity);
+  loaded_.push_back(*identity);
   return {};
 }
 

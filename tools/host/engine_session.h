@@ -12,18 +12,12 @@
 
 #include "platform/com_ptr.h"
 #include "platform/unique_handle.h"
+#include "tools/host/file_identity.h"
 #include "tools/host/host_options.h"
 #include "tools/host/host_output.h"
 #include "vexa.h"
 
 namespace vexa::host {
-
-struct FileIdentity {
-  DWORD volume = 0, index_high = 0, index_low = 0;
-  bool operator==(const FileIdentity& o) const {
-    return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
-  }
-};
 
 struct LibraryInfo {
   long version = 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/unique_handle.h"
+#include "tools/host/windows_name.h"
 
 namespace vexa::host {
 
@@ -20,7 +21,7 @@ bool IsDotEntry(const wchar_t* name) {
 
 bool IsEnteredFolder(std::uint32_t attributes, const wchar_t* name) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-         !IsDotEntry(name);
+         !IsDotEntry(name) && FormOfName(ToUtf16(name)) == NameForm::Plain;
 }
 
 FolderListing ListFolder(const std::wstring& folder) {

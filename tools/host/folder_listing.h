@@ -22,8 +22,10 @@ std::vector<ListedFolder> ListTree(const std::wstring& folder, std::uint32_t bud
 // `folder` + '\' + `name`, with one separator.
 std::wstring JoinWide(const std::wstring& folder, const wchar_t* name);
 bool IsDotEntry(const wchar_t* name);
-// A subfolder that a recursive walk enters: never a reparse point, so a link
-// back up the tree cannot make the walk endless.
+// A subfolder that a recursive walk enters by joining its name, and so the
+// listings read ahead of it: never a reparse point (a link to a folder, shown
+// as skipped unless followed), nor a name a path cannot hold as it is (the
+// walk enters those by a proven path of their own, engine_path.h).
 bool IsEnteredFolder(std::uint32_t attributes, const wchar_t* name);
 
 std::u16string ToUtf16(const std::wstring& text);

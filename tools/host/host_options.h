@@ -32,6 +32,9 @@ struct ScanOptions {
   std::vector<std::string> shown_paths;  // how to show each (shown_path.h); same size or empty
   bool recursive = false;                // enter subfolders
   int jobs = 0;                          // parallel lanes; 0 = one per processor
+  // Symbolic links met in the walk are followed; else they are shown as
+  // skipped (links among the paths are always followed).
+  bool follow_links = false;
   EngineOptions engine;                  // what each worker loads: what this process loaded
   // Starts each worker process through this program (worker_process.h);
   // empty: directly.

@@ -7,8 +7,10 @@
 
 #include "platform/com_ptr.h"
 #include "platform/critical_section.h"
+#include "tools/host/file_identity.h"
 #include "tools/host/folder_listing.h"
 #include "tools/host/report_item_reader.h"
+#include "tools/host/text_encoding.h"
 #include "tools/host/worker_process.h"
 #include "tools/host/worker_protocol.h"
 
@@ -21,16 +23,18 @@ using platform::CriticalSectionGuard;
 
 class EngineLane final : public ScanLane {
  public:
-  explicit EngineLane(IFileScan* engine) : engine_(engine) {}
+  EngineLane(IFileScan* engine, bool follow_links) : engine_(engine), links_(follow_links ? nullptr : &check_) {}
   void Send(const ScanBatch&) override {}
   bool Receive(ScanBatch& batch) override {
     for (ScanEntry& entry : batch)
-      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path);
+      if (entry.NeedsScan()) entry.outcome = ScanWithEngine(engine_, entry.engine_path, links_);
     return true;
   }
 
  private:
   IFileScan* engine_;
+  LinkCheck check_;
+  LinkCheck* links_;  // null: links are followed
 };
 
 // A lane of worker processes: one at a time, started for the lane's first
@@ -195,8 +199,12 @@ class WorkerLane final : public ScanLane {
 
 }  // namespace
 
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path) {
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, LinkCheck* links) {
   ScanOutcome outcome;
+  if (links && links->IsLink(Utf8ToWide(AnsiToUtf8(engine_path)))) {
+    outcome.hr = kLinkNotFollowed;
+    return outcome;
+  }
   platform::ComPtr<IReportItem> item;
   outcome.hr = engine->ScanFile(engine_path.c_str(), &outcome.infected, item.put());
   if (outcome.hr == S_OK && outcome.infected != 0 && item)
@@ -204,7 +212,9 @@ ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path) {
   return outcome;
 }
 
-std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine) { return std::make_unique<EngineLane>(engine); }
+std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine, bool follow_links) {
+  return std::make_unique<EngineLane>(engine, follow_links);
+}
 
 std::unique_ptr<ScanLane> MakeWorkerLane(std::wstring arguments, LaneRole role) {
   return std::make_unique<WorkerLane>(

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/host/file_identity.h"
 #include "tools/host/scan_pipeline.h"
 #include "tools/host/worker_protocol.h"
 #include "vexa.h"
@@ -54,10 +55,15 @@ class ScanLane {
   virtual void EndInput() {}
 };
 
-// ScanFile of one path, with the detection name read from the item.
-ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path);
+// What a lane answers, in place of ScanFile's, for a path that is a symbolic
+// link (file_identity.h): the file was not examined.
+constexpr HRESULT kLinkNotFollowed = static_cast<HRESULT>(0xA0560001L);  // customer bit: never the engine's
 
-std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine);
+// ScanFile of one path, with the detection name read from the item; with
+// `links`, a path that is a link is not scanned (null: links are followed).
+ScanOutcome ScanWithEngine(IFileScan* engine, const std::string& engine_path, LinkCheck* links);
+
+std::unique_ptr<ScanLane> MakeEngineLane(IFileScan* engine, bool follow_links);
 // What a lane of workers does.
 enum class LaneRole { Scan, List };
 

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/host/file_identity.h"
+
 namespace vexa::host {
 
 struct ScanOutcome {
@@ -32,8 +34,11 @@ struct ScanEntry {
   std::string shown;        // UTF-8, as the user named it; escaped only when printed
   std::string engine_path;  // ANSI, what ScanFile opens
   std::string error;        // UTF-8; set: not scanned, and why
+  bool link = false;        // a symbolic link the walk does not follow: not scanned, not an error
+  // Set when engine_path is a substitute: the file it must still open after the scan.
+  std::optional<FileIdentity> proven;
   ScanOutcome outcome;
-  bool NeedsScan() const { return error.empty(); }
+  bool NeedsScan() const { return error.empty() && !link; }
 };
 using ScanBatch = std::vector<ScanEntry>;
 

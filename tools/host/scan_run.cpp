@@ -7,12 +7,14 @@
 
 #include "platform/unique_handle.h"
 #include "tools/host/engine_path.h"
+#include "tools/host/file_identity.h"
 #include "tools/host/folder_listing.h"
 #include "tools/host/folder_listings.h"
 #include "tools/host/scan_lanes.h"
 #include "tools/host/shown_path.h"
 #include "tools/host/stopwatch.h"
 #include "tools/host/text_encoding.h"
+#include "tools/host/windows_name.h"
 #include "tools/host/worker_process.h"
 
 namespace vexa::host {
@@ -56,14 +58,27 @@ class Walker {
          std::function<bool(std::uint64_t)> pushed)
       : options_(options), pipeline_(pipeline), listings_(listings), pushed_(std::move(pushed)) {}
 
-  // One command-line operand (UTF-8): a file or a folder.
+  // One command-line operand (UTF-8): a file or a folder, a link to one
+  // followed. It is walked by the path it resolves to, so that a link met
+  // below it shows as one (file_identity.h).
   void WalkOperand(const std::string& operand, const std::string& shown_as) {
     const ShownRoot root = ShownRootOf(operand, shown_as);
     const std::wstring path = Utf8ToWide(operand);
+    // A Linux path comes as its Wine path with any '\' of its names left in
+    // place (shown_path.h), where it separates names: it names another file.
+    const bool linux_form = !shown_as.empty() && !(shown_as.size() > 2 && shown_as[1] == ':' &&
+                                                   (shown_as[2] == '\\' || shown_as[2] == '/'));
+    if (linux_form && shown_as.find('\\') != std::string::npos) return AddError(root.text, kNoWindowsForm);
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && cut + 1 < path.size() &&
+        FormOfName(ToUtf16(path.substr(cut + 1))) != NameForm::Plain)
+      return WalkNamedEntry(path.substr(0, cut + 1), path.substr(cut + 1), root);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) AddError(root.text, ErrorText(GetLastError()));
-    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(path, root.text, root.separator);
-    else AddFile(path, {}, root.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return AddError(root.text, ErrorText(GetLastError()));
+    const std::wstring resolved = FinalPathOf(path);
+    const std::wstring& walked = resolved.empty() ? path : resolved;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(walked, root.text, root.separator);
+    else AddFile(EnginePathOf(walked), root.text);
   }
 
   void Finish() {
@@ -74,9 +89,25 @@ class Walker {
   bool Stopped() const { return stopped_; }
 
  private:
+  // An operand whose last name a Windows path cannot hold as it is (`CON`,
+  // `name.`): taken as its folder lists it.
+  void WalkNamedEntry(const std::wstring& folder, const std::wstring& name, const ShownRoot& root) {
+    const std::wstring resolved = FinalPathOf(folder);
+    const std::wstring& parent = resolved.empty() ? folder : resolved;
+    const std::optional<ListedFile> listed = FindListed(parent, name);
+    if (!listed) return AddError(root.text, ErrorText(ERROR_FILE_NOT_FOUND));
+    Visit(parent, root.text, root.separator, name, listed->short_name, listed->attributes, /*operand=*/true);
+  }
+
   // The standard listing, with short names: the engine needs them for
   // names an ANSI path cannot carry.
   void WalkFolder(const std::wstring& folder, const std::string& shown, char separator) {
+    walked_.push_back(folder);
+    WalkListedFolder(folder, shown, separator);
+    walked_.pop_back();
+  }
+
+  void WalkListedFolder(const std::wstring& folder, const std::string& shown, char separator) {
     if (!listings_) return ListAndWalkFolder(folder, shown, separator);
     std::optional<FolderListing> listed = listings_->Take(folder);
     if (!listed) {
@@ -114,24 +145,53 @@ class Walker {
     if (error != ERROR_NO_MORE_FILES) AddError(shown, ErrorText(error));
   }
 
-  // One entry of a folder's listing; false when the walk stops.
+  // One entry of a folder's listing; false when the walk stops. An
+  // `operand` is shown as the user named it, and entered without -r.
   bool Visit(const std::wstring& folder, const std::string& shown, char separator, const std::wstring& name,
-             const std::wstring& short_name, DWORD attributes) {
+             const std::wstring& short_name, DWORD attributes, bool operand = false) {
     if (IsDotEntry(name.c_str())) return true;
     if (StopRequested()) return false;
-    const std::wstring child = JoinWide(folder, name.c_str());
-    const std::string child_shown = ShownChild(shown, WideToUtf8(name), separator);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      AddFile(child, short_name.empty() ? L"" : JoinWide(folder, short_name.c_str()), child_shown);
-    else if (options_.recursive && IsEnteredFolder(attributes, name.c_str()))  // subfolders only with -r
-      WalkFolder(child, child_shown, separator);
+    const std::string child_shown = operand ? shown : ShownChild(shown, WideToUtf8(name), separator);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      AddFile(EnginePathOfEntry(folder, name, short_name), child_shown);
+    } else if (!operand && !options_.recursive) {
+      // subfolders only with -r
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !operand) {
+      // Under Wine a Linux link to a folder is a reparse point.
+      FollowFolderLink(JoinWide(folder, name.c_str()), child_shown, separator);
+    } else {
+      const std::wstring path = FolderPathOfEntry(folder, name, short_name);
+      if (path.empty()) AddError(child_shown, kNoWindowsForm);
+      else WalkFolder(path, child_shown, separator);
+    }
     return true;
   }
 
-  void AddFile(const std::wstring& path, const std::wstring& short_named, const std::string& shown) {
+  // A link to a folder is entered only when asked, and never into a folder
+  // the walk is in already: a link up the tree would make it endless.
+  void FollowFolderLink(const std::wstring& link, const std::string& shown, char separator) {
+    const std::wstring target = options_.follow_links ? FinalPathOf(link) : std::wstring();
+    if (target.empty()) return AddLink(shown);
+    for (const std::wstring& walked : walked_) {
+      const std::wstring inside = FinalPathOf(walked);
+      if (inside == target || inside.compare(0, target.size() + 1, target + L"\\") == 0) return AddLink(shown);
+    }
+    WalkFolder(target, shown, separator);
+  }
+
+  void AddFile(EnginePath path, const std::string& shown) {
     ScanEntry entry;
     entry.shown = shown;
-    entry.engine_path = EnginePathOf(path, short_named, entry.error);
+    entry.engine_path = std::move(path.ansi);
+    entry.error = std::move(path.error);
+    entry.proven = path.proven;
+    Add(std::move(entry));
+  }
+
+  void AddLink(const std::string& shown) {
+    ScanEntry entry;
+    entry.shown = shown;
+    entry.link = true;
     Add(std::move(entry));
   }
 
@@ -166,6 +226,7 @@ class Walker {
   std::uint64_t pushed_count_ = 0;
   ScanBatch batch_;
   bool stopped_ = false;
+  std::vector<std::wstring> walked_;  // the folders the walk is in, outermost first
 };
 
 DWORD WINAPI RunLane(void* parameter);
@@ -274,6 +335,7 @@ std::wstring WorkerArguments(const ScanOptions& options) {
   for (const std::string& library : options.engine.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
   if (options.engine.profile == ProfileChoice::Full) arguments += L" --profile full";
   if (options.engine.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  if (options.follow_links) arguments += L" --follow-links";
   return arguments;
 }
 
@@ -283,10 +345,10 @@ std::wstring WorkerArguments(const ScanOptions& options) {
 std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const ScanOptions& options, IFileScan* engine) {
   std::vector<std::unique_ptr<ScanLane>> lanes;
   if (jobs == 1) {
-    lanes.push_back(MakeEngineLane(engine));
+    lanes.push_back(MakeEngineLane(engine, options.follow_links));
     return lanes;
   }
-  const std::size_t listers = ListerCount(jobs);
+  const std::size_t listers = options.follow_links ? 0 : ListerCount(jobs);
   for (std::size_t i = 0; i < jobs + listers; ++i) {
     const LaneRole role = i < jobs ? LaneRole::Scan : LaneRole::List;
     if (options.worker_launcher.empty())
@@ -296,6 +358,16 @@ std::vector<std::unique_ptr<ScanLane>> MakeLanes(std::size_t jobs, const ScanOpt
                                              WorkerArguments(options), role));
   }
   return lanes;
+}
+
+// What a lane's answer means for every host: a path that is a link was not
+// scanned; a substitute path that no longer opens the file the walk found
+// may have been scanned as another file.
+ScanEntry Settled(const ScanEntry& scanned) {
+  ScanEntry entry = scanned;
+  if (entry.outcome.hr == kLinkNotFollowed) entry.link = true;
+  else if (entry.proven && IdentityOfAnsiPath(entry.engine_path) != entry.proven) entry.error = kSubstituteChanged;
+  return entry;
 }
 
 // Without -j, a walk that ends within its first batches is scanned in this
@@ -316,14 +388,19 @@ void RunScanOf(const ScanOptions& options, IFileScan* engine, const std::functio
                const std::function<void(const ScanRunResult&)>& ended) {
   ScanRunResult run;
   const std::size_t jobs = JobCount(options);
-  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, result);
+  ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, [&](const ScanEntry& entry) {
+    if (entry.NeedsScan() && (entry.proven || entry.outcome.hr == kLinkNotFollowed)) result(Settled(entry));
+    else result(entry);
+  });
   FolderListings listings(pipeline, kListingsPerLane * jobs, options.recursive);
   LaneThreads lanes(pipeline, listings);
   const bool wait_for_walk = options.jobs == 0 && jobs > 1;
   bool started = wait_for_walk || lanes.Start(MakeLanes(jobs, options, engine));
   const Stopwatch clock;
-  // Without listing workers the walk lists every folder itself, entry by entry.
-  Walker walker(options, pipeline, ListerCount(jobs) > 0 ? &listings : nullptr, [&](std::uint64_t batches) {
+  // Without listing workers the walk lists every folder itself, entry by
+  // entry; so it does when it follows links, which the listings do not.
+  const bool listers = ListerCount(jobs) > 0 && !options.follow_links;
+  Walker walker(options, pipeline, listers ? &listings : nullptr, [&](std::uint64_t batches) {
     if (wait_for_walk && batches == kBatchesBeforeWorkers && !lanes.Started())
       started = lanes.Start(MakeLanes(jobs, options, engine));
     return started;

@@ -25,7 +25,9 @@ struct ScanRunResult {
 // Why the engine did not examine a file it was given, for the user (UTF-8).
 std::string ScanFailureText(HRESULT hr);
 
-// Runs the scan to its end. `result` runs for every entry in walk order,
+// Runs the scan to its end. `result` runs for every entry in walk order
+// (a symbolic link met in the walk and not followed has `link` set; a file
+// whose substitute path opened another file after the scan has its error),
 // one at a time, on any thread (under the pipeline's lock: it must not
 // call back into the scan). `ended` runs once, on this thread, as soon as
 // the outcome is known: before the workers are ended, which takes a while

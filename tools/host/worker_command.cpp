@@ -14,7 +14,7 @@
 
 namespace vexa::host {
 
-int RunWorker(const EngineOptions& options, HostOutput& output) {
+int RunWorker(const EngineOptions& options, bool follow_links, HostOutput& output) {
   // Ctrl+C reaches every process of the console; the scan that started this
   // one decides when to stop and then ends its input.
   SetConsoleCtrlHandler(nullptr, TRUE);
@@ -28,6 +28,7 @@ int RunWorker(const EngineOptions& options, HostOutput& output) {
   std::string body;
   std::vector<std::string> paths;
   std::vector<WorkerResult> results;
+  LinkCheck links;
   while (ReadMessage(requests, body)) {
     if (KindOfRequest(body) == RequestKind::List) {
       std::u16string folder;
@@ -39,7 +40,7 @@ int RunWorker(const EngineOptions& options, HostOutput& output) {
     if (!DecodeRequest(body, paths)) return kWorkerFailed;
     results.clear();
     for (const std::string& path : paths) {
-      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path);
+      const ScanOutcome outcome = ScanWithEngine(engine->FileScan(), path, follow_links ? nullptr : &links);
       results.push_back({static_cast<std::uint32_t>(outcome.hr), static_cast<std::uint32_t>(outcome.infected),
                          outcome.name});
     }

@@ -13,8 +13,9 @@ constexpr int kWorkerDone = 0;
 constexpr int kWorkerFailed = 2;
 
 // Serves requests on standard input, answers on standard output, until the
-// input ends. Only errors go to `output`.
-int RunWorker(const EngineOptions& options, HostOutput& output);
+// input ends. Only errors go to `output`. Unless `follow_links`, a path to
+// scan that is a symbolic link is not scanned (scan_lanes.h).
+int RunWorker(const EngineOptions& options, bool follow_links, HostOutput& output);
 
 }  // namespace vexa::host
 

@@ -47,6 +47,10 @@ ParsedDeskCommandLine ParseDeskCommandLine(const std::vector<std::string>& args)
       options_ended = true;
       continue;
     }
+    if (a == "--follow-links") {
+      o.follow_links = true;
+      continue;
+    }
     const bool worker_option = a == "--lib" || a == "--profile";
     const bool known = worker_option || a == "--lang" || a == "-j" || a == "--jobs" || a == "--worker-launcher" ||
                        a == "--journal" || a == "--check" || a == "--show-as" || a == "--linux-root";

@@ -2,8 +2,8 @@
 //
 //   vexadesk [--lang LOCALE] [--lib FILE]... [--profile full|flagged] [-j N]
 //            [--worker-launcher PROGRAM] [--journal FILE] [--check N] [--linux-root DRIVE]
-//            [[--show-as NAME] PATH]...
-//   vexadesk worker [--lib FILE]... [--profile P]     (a scan's worker)
+//            [--follow-links] [[--show-as NAME] PATH]...
+//   vexadesk worker [--lib FILE]... [--profile P] [--follow-links]   (a scan's worker)
 //
 // PATHs are scanned at once, --check N runs that check at once (0: the full
 // check, modes 1 to 4 in turn). --show-as NAME shows the path that follows
@@ -30,6 +30,7 @@ struct DeskOptions {
   std::string language;  // a locale name; empty: the user's UI language
   host::EngineOptions engine;
   int jobs = 0;
+  bool follow_links = false;  // symbolic links met in folders are followed
   std::string worker_launcher;
   std::string journal;
   std::string linux_root;  // "Z:", or empty

@@ -61,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   vexadesk::ChooseUiLanguage(language);
   if (parsed.error.empty() && options.worker) {
     StandardErrorOutput output;
-    return host::RunWorker(options.engine, output);
+    return host::RunWorker(options.engine, options.follow_links, output);
   }
   if (!parsed.error.empty()) {
     MessageBoxW(nullptr, host::Utf8ToWide(parsed.error).c_str(), vexadesk::Text(IDS_APP_TITLE).c_str(), MB_ICONERROR);

@@ -128,7 +128,7 @@ void ShowProgress(Desk& d) {
   const std::wstring text =
       Text(IDS_PROGRESS_FORMAT, {std::to_wstring(d.record.Examined()), std::to_wstring(d.record.Found()),
                                  std::to_wstring(d.record.Errors()), ElapsedText(seconds),
-                                 Utf8ToWide(d.record.Current())});
+                                 Utf8ToWide(d.record.Current()), std::to_wstring(d.record.SkippedLinks())});
   SetWindowTextW(d.progress, text.c_str());
 }
 
@@ -176,6 +176,7 @@ void BeginScan(Desk& d, std::vector<std::string> paths, std::vector<std::string>
   scan.paths = std::move(paths);
   scan.shown_paths = std::move(shown);
   scan.recursive = true;
+  scan.follow_links = d.options.follow_links;
   scan.jobs = d.options.jobs;
   scan.engine = d.options.engine;
   scan.worker_launcher = d.options.worker_launcher;

@@ -18,14 +18,17 @@ class ProgressRecord {
     InterlockedExchange(&examined_, 0);
     InterlockedExchange(&found_, 0);
     InterlockedExchange(&errors_, 0);
+    InterlockedExchange(&links_, 0);
     SetCurrent({});
   }
   void CountExamined() { InterlockedIncrement(&examined_); }
   void CountFound() { InterlockedIncrement(&found_); }
   void CountError() { InterlockedIncrement(&errors_); }
+  void CountSkippedLink() { InterlockedIncrement(&links_); }
   long Examined() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&examined_), 0, 0); }
   long Found() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&found_), 0, 0); }
   long Errors() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&errors_), 0, 0); }
+  long SkippedLinks() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&links_), 0, 0); }
 
   void SetCurrent(std::string utf8) {
     platform::CriticalSectionGuard hold(lock_);
@@ -40,6 +43,7 @@ class ProgressRecord {
   volatile LONG examined_ = 0;
   volatile LONG found_ = 0;
   volatile LONG errors_ = 0;
+  volatile LONG links_ = 0;  // symbolic links met in folders and not followed
   platform::CriticalSection lock_;
   std::string current_;  // UTF-8: what is being examined
 };

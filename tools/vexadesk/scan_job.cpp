@@ -16,6 +16,10 @@ namespace {
 // error, and an error is a row of its own so it can never pass for clean.
 void Take(Inbox<Finding>& findings, IFileScan* engine, ProgressRecord& progress, const host::ScanEntry& entry) {
   progress.SetCurrent(entry.shown);
+  if (entry.link) {  // a link met in a folder, not followed: counted apart, as vexascan does
+    progress.CountSkippedLink();
+    return;
+  }
   if (!entry.NeedsScan() || entry.outcome.hr != S_OK) {
     progress.CountError();
     const std::string why = entry.NeedsScan() ? host::ScanFailureText(entry.outcome.hr) : entry.error;

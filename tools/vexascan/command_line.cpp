@@ -69,6 +69,7 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   const std::string_view name = option.long_name;
   if (name == "recursive") o.recursive = true;
   else if (name == "infected") o.infected_only = true;
+  else if (name == "follow-links") o.follow_links = true;
   else if (name == "json") o.json = true;
   else if (name == "quiet") o.quiet = true;
   else if (name == "lib") {
@@ -266,6 +267,9 @@ const char* UsageText() {
          "  -h, --help             print this text\n"
          "  -r, --recursive        scan: enter subfolders\n"
          "  -i, --infected         scan: print findings only\n"
+         "      --follow-links     scan: follow the symbolic links met in folders\n"
+         "                         (links named as operands are always followed;\n"
+         "                         without it the others are shown as skipped)\n"
          "      --lib FILE         load another signature library (repeatable)\n"
          "      --profile full|flagged   signature profile to scan with\n"
          "      --json             one JSON object per line\n"
@@ -317,6 +321,7 @@ host::ScanOptions ScanOptionsOf(const Options& options) {
   scan.paths = options.paths;
   scan.shown_paths = options.shown_paths;
   scan.recursive = options.recursive;
+  scan.follow_links = options.follow_links;
   scan.jobs = options.jobs;
   scan.engine = EngineOptionsOf(options);
   scan.worker_launcher = options.worker_launcher;

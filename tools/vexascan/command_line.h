@@ -22,6 +22,7 @@ struct Options {
   Command command = Command::Help;
   bool recursive = false;      // scan: enter subfolders
   bool infected_only = false;  // scan: print findings only
+  bool follow_links = false;   // scan: symbolic links met in a walk are followed, not skipped
   bool json = false;
   bool quiet = false;
   std::vector<std::string> libraries;  // --lib, in command-line order

@@ -50,7 +50,7 @@ int wmain(int argc, wchar_t** argv) {
     case Command::Worker:
       {
         TerminalOutput output(options, terminal);
-        return vexa::host::RunWorker(EngineOptionsOf(options), output);
+        return vexa::host::RunWorker(EngineOptionsOf(options), options.follow_links, output);
       }
   }
   return kExitError;

@@ -32,7 +32,9 @@ class ResultPrinter {
       : options_(options), terminal_(terminal), engine_(engine), repairer_(repairer) {}
 
   void Print(const ScanEntry& entry) {
-    if (!entry.NeedsScan()) {
+    if (entry.link) {
+      SkippedLink(entry);
+    } else if (!entry.NeedsScan()) {
       Error(entry, entry.error);
     } else if (entry.outcome.hr != S_OK) {
       // Never clean: the engine did not say what is in the file.
@@ -55,6 +57,7 @@ class ResultPrinter {
     if (options_.quiet) return;
     Summary summary("SCAN SUMMARY");
     summary.Count("files", "Files scanned", files_).Count("found", "Found", found_).Count("errors", "Errors", errors_);
+    summary.Count("links_skipped", "Links skipped", links_);
     if (repairer_) AddRepairRows(summary, *repairer_);
     summary.Print(terminal_, options_.json, stopped, seconds);
   }
@@ -75,6 +78,17 @@ class ResultPrinter {
       terminal_.Out(ShownText(entry.shown) + ": " + ShownText(name) + " FOUND");
   }
 
+  // Not examined, and not an error: a link met in a folder is not followed
+  // unless asked (--follow-links), as a Linux scanner does.
+  void SkippedLink(const ScanEntry& entry) {
+    ++links_;
+    if (options_.quiet || options_.infected_only) return;
+    if (options_.json)
+      terminal_.Out(JsonObject().Text("event", "skipped").Text("path", entry.shown).Text("reason", "symbolic link").Str());
+    else
+      terminal_.Out(ShownText(entry.shown) + ": SKIPPED (symbolic link)");
+  }
+
   void Error(const ScanEntry& entry, const std::string& message) {
     ++errors_;
     ReportError(terminal_, options_, entry.shown, message);
@@ -82,7 +96,7 @@ class ResultPrinter {
 
   void ShowProgress(const ScanEntry& entry) {
     if (options_.json || options_.quiet) return;
-    terminal_.Progress("[" + std::to_string(files_ + errors_) + " files, " + std::to_string(found_) + " found] ",
+    terminal_.Progress("[" + std::to_string(files_ + errors_ + links_) + " files, " + std::to_string(found_) + " found] ",
                        ShownText(entry.shown));
   }
 
@@ -93,6 +107,7 @@ class ResultPrinter {
   long files_ = 0;
   long found_ = 0;
   long errors_ = 0;
+  long links_ = 0;
 };
 
 }  // namespace

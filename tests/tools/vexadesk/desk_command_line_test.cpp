@@ -27,9 +27,11 @@ TEST(DeskCommandLine, ChecksAndWorkers) {
   EXPECT_EQ(ParseDeskCommandLine({"--check", "2"}).options.check, 2);
   EXPECT_EQ(ParseDeskCommandLine({"--linux-root", "Z:"}).options.linux_root, "Z:");
   EXPECT_EQ(ParseDeskCommandLine({"--check", "0"}).options.check, kFullCheck);
-  const ParsedDeskCommandLine w = ParseDeskCommandLine({"worker", "--lib", "a.lib", "--profile", "full"});
+  const ParsedDeskCommandLine w =
+      ParseDeskCommandLine({"worker", "--lib", "a.lib", "--profile", "full", "--follow-links"});
   ASSERT_EQ(w.error, "");
   EXPECT_TRUE(w.options.worker);
+  EXPECT_TRUE(w.options.follow_links);
   EXPECT_EQ(w.options.engine.libraries, std::vector<std::string>{"a.lib"});
   EXPECT_EQ(w.options.engine.profile, host::ProfileChoice::Full);
 }

@@ -429,7 +429,7 @@ class ParallelScanTest(unittest.TestCase):
         for i in range(60):
             write(f"{r}/tree/d{i % 3}/f{i:03}.bin", EICAR if i % 7 == 0 else b"plain %d\n" % i)
         write(f"{r}/tree/d1/held.bin", EICAR)
-        write(f"{r}/tree/aux.c", EICAR)  # a device name: the device, not the file, opens
+        write(f"{r}/tree/aux.c", EICAR)  # a device name: scanned by its verbatim path
         os.mkfifo(f"{r}/tree/d2/fifo")
         write(f"{r}/tree/d0/new\nline.txt", b"plain\n")
         cls.held = HeldFile(f"{r}/tree/d1/held.bin")
@@ -464,22 +464,21 @@ class ParallelScanTest(unittest.TestCase):
                         objects = json_lines(out)
                         self.assertIn({"event": "found", "path": tree + "\\d1\\held.bin", "name": "EICAR-Test-File"},
                                       objects)
-                        self.assertEqual([objects[-1][k] for k in ("files", "found", "errors")], [61, 10, 3])
+                        self.assertEqual([objects[-1][k] for k in ("files", "found", "errors")], [62, 11, 2])
                     else:
                         self.assertIn(tree + "\\d1\\held.bin: EICAR-Test-File FOUND", out.splitlines())
         objects = json_lines(out1)
         summary = objects[-1]
-        self.assertEqual((summary["files"], summary["found"], summary["errors"]), (60, 9, 4))
+        self.assertEqual((summary["files"], summary["found"], summary["errors"]), (61, 10, 3))
         errors = {o["path"].rsplit("\\", 1)[1]: o["message"] for o in objects if o["event"] == "error"}
-        self.assertEqual(sorted(errors), ["aux.c", "fifo", "held.bin", "new\nline.txt"])
+        self.assertEqual(sorted(errors), ["fifo", "held.bin", "new\nline.txt"])
         self.assertIn("not a regular file", errors["fifo"])
-        self.assertIn("not a regular file", errors["aux.c"])
         self.assertIn("could not be read", errors["held.bin"])
 
     @staticmethod
     def apart_from_held(text):
         """The lines of every file but held.bin, without the summary."""
-        summary = ("Files scanned:", "Found:", "Errors:", "Time:", '{"event":"summary"')
+        summary = ("Files scanned:", "Found:", "Errors:", "Links skipped:", "Time:", '{"event":"summary"')
         return [line for line in text.splitlines() if "held.bin" not in line and not line.startswith(summary)]
 
     def interrupt(self, *args):
@@ -561,9 +560,240 @@ class WorkerListingTest(unittest.TestCase):
                     self.assertEqual(rc, rc1)
                     self.assertEqual(without_time(out), without_time(out1))
         summary = objects1[-1]
-        # Not files: aux.c, the FIFO, the name with a line break (no short name under Wine), held.
-        self.assertEqual((summary["files"], summary["errors"]), (1500 + 1 + 4200, 4))
-        self.assertEqual(summary["found"], 16 + 1 + 1)
+        # Not files: the FIFO, the name with a line break (no short name under Wine), held.
+        self.assertEqual((summary["files"], summary["errors"]), (1500 + 1 + 1 + 4200, 3))
+        self.assertEqual(summary["found"], 16 + 1 + 1 + 1)
+
+
+def verdicts(objects, root):
+    """Each path reported under ROOT (the --show-as name) and what was said of it."""
+    said = {"found": "FOUND", "skipped": "SKIPPED", "error": "ERROR"}
+    return {o["path"][len(root) + 1:]: said[o["event"]] for o in objects if o["event"] in said}
+
+
+def short_path(path):
+    """The short (8.3) Windows path Wine gives PATH, from Wine itself."""
+    r = subprocess.run([ARGS.wine_exec, "winepath", "-s", wine_path(path)], capture_output=True, check=True)
+    return r.stdout.decode("utf-8").strip()
+
+
+class WindowsNamesTest(unittest.TestCase):
+    """Linux names a Windows path cannot hold as they are. A name holding a
+    backslash, joined into a path, opens another file (README.txt here, and
+    notes.txt outside the folder scanned); a short name may be the real name
+    of a sibling. Each EICAR file below is found or reported, never OK, at
+    any -j and with the workers' listings."""
+
+    NO_FORM = "cannot be examined: its name has no Windows form"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-names-")
+        r = cls.root
+        write(f"{r}/notes.txt", b"clean outside\n")
+        write(f"{r}/in/README.txt", b"clean\n")
+        write(f"{r}/in/sep/dir/clean.txt", b"clean\n")
+        for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir/in.com",  # no path names them
+                     "a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com",  # characters Windows forbids
+                     "CON", "LPT1", "con.d", "trail.", "trail ", "dir./in.com"):  # a verbatim path holds them
+            write(f"{r}/in/{name}", EICAR)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_every_infected_name_is_found_or_said_to_have_no_windows_form(self):
+        expected = {name: "FOUND" for name in ("a:b.com", "what?.com", "lt<gt>.com", "pi|pe.com", "d<x/in.com", "CON",
+                                               "LPT1", "con.d", "trail.", "trail ", "dir./in.com")}
+        expected.update({name: "ERROR" for name in ("x\\..\\README.txt", "..\\notes.txt", "sep\\dir")})
+        folder = wine_path(f"{self.root}/in")
+        runs = [["-j", "1"], ["-j", "4"], ["-j", "6"], ["-j", "6", *lanes()[1]]]
+        for args in runs:
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "in", folder)
+                objects = json_lines(out)
+                self.assertEqual(verdicts(objects, "in"), expected, err)
+                for o in objects:
+                    if o["event"] == "error":
+                        self.assertEqual(o["message"], self.NO_FORM)
+                self.assertEqual((objects[-1]["files"], objects[-1]["errors"], objects[-1]["links_skipped"], rc),
+                                 (11 + 2, 3, 0, 2))
+        # As the launcher hands a Linux folder over: its own lanes, default -j.
+        rc, out, err = vexascan(*launcher_arguments(self.root, "scan", "-r", "--json", "in"))
+        self.assertEqual(verdicts(json_lines(out), "in"), expected, err)
+        self.assertEqual(rc, 2)
+
+    def test_the_backslash_names_through_the_launcher(self):
+        """./vexa itself, in a prefix of its own, on the folder of the attack:
+        README.txt clean beside two EICAR files whose names resolve to it and
+        to notes.txt outside the folder."""
+        repo = os.path.dirname(LAUNCHER)
+        if os.path.realpath(ARGS.vexascan) != os.path.realpath(f"{repo}/build/win/bin/vexascan.exe"):
+            self.skipTest("./vexa runs the build in build/win only")
+        data = tempfile.mkdtemp(prefix="xdg-", dir=self.root)
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        for name in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "WINEDLLOVERRIDES"):
+            env.pop(name, None)
+        r = tempfile.mkdtemp(prefix="attack-", dir=self.root)
+        write(f"{r}/README.txt", b"clean\n")
+        write(f"{r}/x\\..\\README.txt", EICAR)
+        write(f"{r}/..\\notes.txt", EICAR)
+        write(f"{os.path.dirname(r)}/notes.txt", b"clean outside\n")
+        folder = os.path.basename(r)
+        try:
+            for jobs in ("1", "4"):
+                with self.subTest(jobs=jobs):
+                    p = subprocess.run([LAUNCHER, "scan", "-r", "-j", jobs, folder], cwd=os.path.dirname(r),
+                                       env=env, capture_output=True, timeout=300)
+                    out, err = p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+                    self.assertEqual(p.returncode, 2, out + err)
+                    self.assertEqual([line for line in out.splitlines() if line.endswith(": OK")],
+                                     [f"{folder}/README.txt: OK"])
+                    for name in ("x\\..\\README.txt", "..\\notes.txt"):
+                        self.assertIn(f"vexascan: {folder}/{name}: {self.NO_FORM}", err.splitlines())
+        finally:
+            prefix = f"{data}/vexa/wine"
+            for session in glob.glob(f"{prefix}/vexa-lanes/*/") + [prefix]:
+                subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=session), capture_output=True)
+
+    def test_a_linux_name_with_a_backslash_named_on_the_command_line(self):
+        """As a glob hands them to ./vexa: the Wine path of such a Linux path
+        names another file, or one outside the folder."""
+        args = launcher_arguments(self.root, "scan", "--json", "in/x\\..\\README.txt", "in/..\\notes.txt",
+                                  "in/sep\\dir/in.com", "in/what?.com", "in/README.txt")
+        rc, out, err = vexascan(*args)
+        objects = json_lines(out)
+        self.assertEqual([(o["event"], o["path"]) for o in objects[:-1]], [
+            ("error", "in/x\\..\\README.txt"), ("error", "in/..\\notes.txt"), ("error", "in/sep\\dir/in.com"),
+            ("found", "in/what?.com")], err)
+        self.assertEqual({o["message"] for o in objects if o["event"] == "error"}, {self.NO_FORM})
+        self.assertEqual((objects[-1]["files"], rc), (2, 2))
+
+    def test_a_name_with_no_plain_windows_path_is_scanned_as_an_operand(self):
+        names = ("trail.", "CON", "con.d", "what?.com")
+        rc, out, err = vexascan("scan", "--json", *(wine_path(f"{self.root}/in/{n}") for n in names))
+        found = [o["path"] for o in json_lines(out) if o["event"] == "found"]
+        self.assertEqual(found, [wine_path(f"{self.root}/in/{n}") for n in names], err)
+        self.assertEqual(rc, 1, err)
+        rc, out, err = vexascan("scan", wine_path(f"{self.root}/in/x\\..\\README.txt"))
+        self.assertEqual(rc, 0, "a Windows path typed by the user is taken as Windows reads it")
+
+    def test_a_short_name_that_is_a_siblings_real_name_is_never_scanned_for_it(self):
+        r = tempfile.mkdtemp(prefix="twins-", dir=self.root)
+        write(f"{r}/Főtanúsítvány.com", EICAR)  # outside the code page: only a substitute path opens it
+        alias = short_path(f"{r}/Főtanúsítvány.com").rsplit("\\", 1)[1]
+        long_name = "l" * 130
+        write(f"{r}/deep/{long_name}/{long_name}/x.com", EICAR)  # 260 bytes and more
+        folder_alias = short_path(f"{r}/deep/{long_name}").rsplit("\\", 1)[1]
+        self.assertIn("~", alias + folder_alias)
+        write(f"{r}/{alias}", b"clean twin\n")
+        write(f"{r}/deep/{folder_alias}/{long_name}/x.com", b"clean twin\n")
+        for args in (["-j", "1"], ["-j", "4"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "t", wine_path(r))
+                self.assertEqual(verdicts(json_lines(out), "t"), {
+                    "Főtanúsítvány.com": "ERROR",
+                    f"deep/{long_name}/{long_name}/x.com": "ERROR",
+                }, err)
+                self.assertIn("its short path opens another file", err)
+                self.assertEqual((json_lines(out)[-1]["files"], rc), (2, 2))  # the twins, clean
+        shutil.rmtree(r)
+
+    def test_a_twin_made_while_the_scan_runs_does_not_pass_for_the_file(self):
+        """The short path is proven when the walk meets the file and again
+        once the engine is done with it: a twin that appears in between (the
+        walk runs ahead of the scan: it met the file long before the engine
+        takes it) makes the file an error."""
+        r = tempfile.mkdtemp(prefix="swap-", dir=self.root)
+        for i in range(500):  # scanned first, while the walk is done already
+            write(f"{r}/first/f{i:03}.bin", bytes([i % 251]) * 512 * 1024)
+        write(f"{r}/later/Főtanúsítvány.com", EICAR)
+        alias = short_path(f"{r}/later/Főtanúsítvány.com").rsplit("\\", 1)[1]
+        p = subprocess.Popen([ARGS.wine_exec, ARGS.vexascan, "scan", "-j", "1", wine_path(f"{r}/first"),
+                              "--show-as", "later", wine_path(f"{r}/later/Főtanúsítvány.com")],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            first = p.stdout.readline()  # the first result: the walk has met the file
+            write(f"{r}/later/{alias}", b"clean twin\n")
+            out, err = p.communicate(timeout=300)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        self.assertTrue(first.decode("utf-8").endswith(": OK\n"), first)
+        self.assertEqual([line for line in out.decode("utf-8").splitlines() if line.startswith("later:")], [])
+        self.assertIn("vexascan: later: cannot be examined: the path it was scanned by opened another file once the "
+                      "scan was done", err.decode("utf-8").splitlines())
+        self.assertEqual(p.returncode, 2)
+        shutil.rmtree(r)
+
+
+class LinksTest(unittest.TestCase):
+    """Symbolic links met in a walk are not followed unless asked: a link to
+    a file outside the tree is not scanned (nor repaired) as if it were in
+    it, and a link to the null device (a Linux system keeps such links among
+    its unit files) does not make the scan fail. Links named as operands are
+    followed. Under Wine a link to a file looks like the file (no reparse
+    attribute), a link to a folder is a reparse point."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-links-")
+        r = cls.root
+        write(f"{r}/outside/evil.com", EICAR)
+        write(f"{r}/tree/clean.txt", b"clean\n")
+        os.symlink(f"{r}/outside/evil.com", f"{r}/tree/evil-link.com")
+        os.symlink("/dev/null", f"{r}/tree/masked.service")
+        os.symlink(f"{r}/outside", f"{r}/tree/folder-link")
+        os.symlink(f"{r}/tree", f"{r}/tree/loop")
+        os.symlink("clean.txt", f"{r}/tree/sibling.txt")  # a link in its own folder, under another name
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_links_in_a_walk_are_skipped_and_counted(self):
+        tree = wine_path(f"{self.root}/tree")
+        links = {name: "SKIPPED" for name in ("evil-link.com", "masked.service", "folder-link", "loop", "sibling.txt")}
+        for args in (["-j", "1"], ["-j", "4"], ["-j", "6", *lanes()[1]]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "tree", tree)
+                objects = json_lines(out)
+                self.assertEqual(verdicts(objects, "tree"), links, err)
+                self.assertEqual({o["reason"] for o in objects if o["event"] == "skipped"}, {"symbolic link"})
+                self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 5])
+                self.assertEqual(rc, 0, err)
+        rc, out, err = vexascan("scan", "-r", "--show-as", "tree", tree)
+        self.assertIn("tree/evil-link.com: SKIPPED (symbolic link)", out.splitlines())
+        self.assertIn("Links skipped: 5", out.splitlines())
+
+    def test_follow_links_scans_what_they_point_to_and_a_loop_ends(self):
+        tree = wine_path(f"{self.root}/tree")
+        for args in (["-j", "1"], ["-j", "4"]):
+            with self.subTest(args=args):
+                rc, out, err = vexascan("scan", "-r", "--json", "--follow-links", *args, "--show-as", "tree", tree)
+                self.assertEqual(verdicts(json_lines(out), "tree"), {
+                    "evil-link.com": "FOUND", "folder-link/evil.com": "FOUND",
+                    "masked.service": "ERROR",  # the null device is no regular file
+                    "loop": "SKIPPED",  # back into the folder the walk is in
+                }, err)
+                self.assertEqual(rc, 2)
+
+    def test_a_drive_that_maps_into_the_walked_one_is_no_link(self):
+        """Under Wine C: is a folder of Z:: a file of it met through Z: opens
+        as a C: path, which is no sign of a link."""
+        prefix = os.environ["WINEPREFIX"]
+        write(f"{prefix}/drive_c/vexascan-alias/e.com", EICAR)
+        try:
+            rc, out, err = vexascan("scan", "-r", "--json", "-j", "1", wine_path(prefix))
+            found = [o["path"] for o in json_lines(out) if o["event"] == "found"]
+            self.assertIn(wine_path(f"{prefix}/drive_c/vexascan-alias/e.com"), found, err)
+        finally:
+            shutil.rmtree(f"{prefix}/drive_c/vexascan-alias")
+
+    def test_a_link_named_as_an_operand_is_followed(self):
+        rc, out, err = vexascan("scan", wine_path(f"{self.root}/tree/evil-link.com"))
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn(wine_path(f"{self.root}/tree/evil-link.com") + ": EICAR-Test-File FOUND", out)
 
 
 class CrashTest(unittest.TestCase):

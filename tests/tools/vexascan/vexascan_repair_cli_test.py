@@ -161,7 +161,13 @@ class FileRepairRulesTest(unittest.TestCase):
     def test_a_link_to_a_file_elsewhere_is_never_followed(self):
         os.symlink(f"{self.root}/elsewhere/target.com", f"{self.root}/scanned/link.com")
         for action in ("delete", "rename"):
+            # The walk does not follow it: not scanned, so not repaired.
             rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+            self.assertEqual(rc, 0, out + err)
+            self.assertIn("scanned/link.com: SKIPPED (symbolic link)", out.splitlines())
+            # Followed when asked, the repair still refuses it.
+            rc, out, err = vexascan("scan", "--follow-links", "--action", action, "--journal", self.journal,
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
             self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
