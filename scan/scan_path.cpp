@@ -10,6 +10,10 @@ std::string ExtensionOf(std::string_view upperPath, const text::CodePage& cp) {
 
 bool IsQuarantined(std::string_view extension) { return extension == ".MALICIOUS"; }
 
+bool IsQuarantinedPath(std::string_view path, const text::CodePage& cp) {
+  return IsQuarantined(ExtensionOf(text::Upper(path, cp), cp));
+}
+
 bool IsCookieCandidate(std::string_view upperPath, std::string_view extension, const text::CodePage& cp) {
   return extension == ".TXT" && text::ContainsText(upperPath, "\\COOKIE", cp);
 }

@@ -17,6 +17,9 @@ std::string ExtensionOf(std::string_view upperPath, const text::CodePage& cp);
 
 // Files an earlier repair renamed; they are never examined again.
 bool IsQuarantined(std::string_view extension);
+// The same rule for a path as ScanFile is given it, whatever its case: a
+// host tells from it which files the engine does not examine.
+bool IsQuarantinedPath(std::string_view path, const text::CodePage& cp);
 
 // The cookie detector looks only at ".TXT" files under a path holding "\COOKIE".
 bool IsCookieCandidate(std::string_view upperPath, std::string_view extension, const text::CodePage& cp);

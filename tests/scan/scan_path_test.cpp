@@ -47,6 +47,26 @@ TEST(ScanPathTest, QuarantineAndDllNeedTheExactUpperCasedExtension) {
   EXPECT_FALSE(IsDll(".DLL.TXT"));
 }
 
+// The host's view of which paths ScanFile skips unexamined.
+TEST(ScanPathTest, QuarantinedPathInAnyCaseAsScanFileSeesIt) {
+  struct Case {
+    const char* path;
+    bool quarantined;
+  } cases[] = {
+      {"Z:\\T\\payload.MALICIOUS", true},
+      {"Z:\\T\\EICAR.COM.malicious", true},
+      {"Z:\\T\\x.MaLiCiOuS", true},
+      {"Z:\\T\\x.malicious.txt", false},
+      {"Z:\\T.malicious\\file", false},  // the dot is in a folder name
+      {"Z:\\T\\PAYLOA~1.MAL", false},    // a short name reaches the engine as it is
+      {"Z:\\T\\\x81.malicious", false},  // a trail byte, not a dot: the engine examines it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsQuarantinedPath(c.path, Gbk()), c.quarantined);
+  }
+}
+
 TEST(ScanPathTest, CookieCandidateNeedsBackslashCookieAndTxt) {
   struct Case {
     const char* upperPath;

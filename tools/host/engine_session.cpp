@@ -3,8 +3,10 @@
 #include "tools/host/engine_session.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "library/library_format.h"
+#include "library/library_check.h"
 #include "platform/ansi_code_page.h"
 #include "platform/mbcs_text.h"
 #include "tools/host/engine_path.h"
@@ -36,12 +38,70 @@ platform::UniqueFile OpenForReading(const std::wstring& path) {
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool StartsWithMagic(HANDLE file) {
-  unsigned char head[sizeof library::kMagic] = {};
-  DWORD got = 0;
-  return ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head &&
-         std::memcmp(head, library::kMagic, sizeof head) == 0;
+// The whole file through `file`, or false with the system's error code set.
+bool ReadWhole(HANDLE file, std::vector<std::uint8_t>& bytes) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) return false;
+  // The engine loads no file of 4 GiB or more.
+  if (size.QuadPart >= 0xFFFFFFFFLL) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  try {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(bytes.size() - done < (1u << 24) ? bytes.size() - done : (1u << 24));
+    if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) return false;
+    if (got == 0) break;  // it shrank: what was read is checked
+    done += got;
+  }
+  bytes.resize(done);
+  return true;
 }
+
+// What the loader makes of the file's bytes as they are now. `problem` is
+// empty when it loads whole; else why the scan must not rely on it.
+struct CheckedLibrary {
+  std::string problem;
+  bool adds = false;
+  std::int32_t total = 0;  // what the engine's Total must grow by when it loads the file
+  bool flagged = false;    // it holds entries of the flagged profile
+};
+
+CheckedLibrary CheckLibrary(HANDLE file) {
+  CheckedLibrary out;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWhole(file, bytes)) return {"library could not be read: " + ErrorText(GetLastError())};
+  library::LibraryCheck check;
+  try {
+    check = library::CheckLibraryBytes(bytes.data(), bytes.size());
+  } catch (const std::bad_alloc&) {
+    return {"library could not be checked: out of memory"};
+  }
+  out.adds = check.added;
+  out.total = check.total;
+  out.flagged = check.flagged;
+  if (!check.IsLibrary()) out.problem = "not a signature library";
+  else if (!check.LoadsWhole() || check.read.Failed()) out.problem = "library " + library::LibraryProblem(check);
+  return out;
+}
+
+// The engine opens a library by its path, after the check: a file that
+// changed between the two, or that the engine could not open (another
+// program writes to it), shows in a Total that did not grow as the
+// checked bytes say. Total wraps as a signed 32-bit count.
+bool GrewBy(long before, long after, std::int32_t expected) {
+  return static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before) == static_cast<std::uint32_t>(expected);
+}
+
+constexpr const char* kNotWhatWasChecked =
+    "library was not loaded as checked: another program has it open for writing, or it changed while it was loaded";
 
 }  // namespace
 
@@ -95,6 +155,13 @@ bool EngineSession::WaitForDefaultLibrary() {
   platform::UniqueFile library = OpenForReading(Utf8ToWide(AnsiToUtf8(folder_ + "trojan.lib")));
   if (library)
     if (const std::optional<FileIdentity> identity = IdentityOfHandle(library.get())) loaded_.push_back(*identity);
+  // Checked while the engine loads it: the load and the check read the same bytes.
+  if (!library) {
+    default_.problem = "library could not be read: " + ErrorText(GetLastError());
+  } else {
+    const CheckedLibrary checked = CheckLibrary(library.get());
+    default_ = {checked.problem, checked.adds, checked.total, checked.flagged};
+  }
   // The interface shows no "loading" flag, but ScanFile does: while the
   // default load runs, a scan waits for it (up to 2 s) before it looks at the
   // file, and with no load running it returns at once. So a scan of a file
@@ -120,7 +187,8 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "library is a folder, not a file";
   platform::UniqueFile library = OpenForReading(path);
   if (!library) return "library could not be read: " + ErrorText(GetLastError());
-  if (!StartsWithMagic(library.get())) return "not a signature library";
+  const CheckedLibrary checked = CheckLibrary(library.get());
+  if (!checked.problem.empty()) return checked.problem;
   const std::optional<FileIdentity> identity = IdentityOfHandle(library.get());
   if (!identity) return "library could not be read: " + ErrorText(GetLastError());
   for (const FileIdentity& known : loaded_)
@@ -128,8 +196,14 @@ std::string EngineSession::AddLibrary(const std::string& file) {
   library.reset();
   const EnginePath engine_path = EnginePathOf(path);
   if (engine_path.ansi.empty()) return "library " + engine_path.error;
+  LibraryInfo before, after;
+  std::string error;
+  if (!ReadLibraryInfo(before, error)) return error;
   if (kernel_->LoadLibraryFile(engine_path.ansi.c_str()) != S_OK)
     return "library added no signatures: it holds none, or it is damaged";
+  if (!ReadLibraryInfo(after, error)) return error;
+  if (!GrewBy(before.total, after.total, checked.total)) return kNotWhatWasChecked;
+  flagged_ = flagged_ || checked.flagged;
   loaded_.push_back(*identity);
   return {};
 }
@@ -163,6 +237,22 @@ std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostO
   // The default library first, so the header values the engine reports are
   // those of the last library named on the command line.
   const bool has_default = engine->WaitForDefaultLibrary();
+  if (has_default) {
+    const std::string shown = AnsiToUtf8(engine->folder_ + "trojan.lib");
+    LibraryInfo info;
+    if (engine->default_.problem.empty() && !engine->ReadLibraryInfo(info, error)) {
+      output.Error({}, error);
+      return nullptr;
+    }
+    if (engine->default_.problem.empty() && !GrewBy(0, info.total, engine->default_.total))
+      engine->default_.problem = kNotWhatWasChecked;
+    if (!engine->default_.problem.empty()) {
+      output.Error(shown, engine->default_.problem);
+      return nullptr;
+    }
+  }
+  engine->signatures_ = has_default && engine->default_.adds;
+  engine->flagged_ = has_default && engine->default_.flagged;
   for (std::size_t i = 0; i < options.libraries.size(); ++i) {
     error = engine->AddLibrary(options.libraries[i]);
     if (!error.empty()) {
@@ -170,13 +260,24 @@ std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostO
       output.Error(shown.empty() ? options.libraries[i] : shown, error);
       return nullptr;
     }
+    engine->signatures_ = true;
   }
-  if (options.libraries.empty() && !options.quiet) {
-    LibraryInfo info;
-    if (!has_default)
-      output.Message("warning: no trojan.lib beside vexa.dll and no --lib given: no signatures loaded");
-    else if (engine->ReadLibraryInfo(info, error) && info.total == 0)
-      output.Message("warning: trojan.lib added no signatures");
+  std::string why = has_default ? "no signatures loaded: trojan.lib beside vexa.dll adds none and no --lib was given"
+                                : "no signatures loaded: no trojan.lib beside vexa.dll and no --lib given";
+  // The flagged profile scans with the flagged entries only: libraries that
+  // hold none leave it as empty as no library at all.
+  if (engine->signatures_ && options.profile == ProfileChoice::Flagged && !engine->flagged_) {
+    engine->signatures_ = false;
+    why = "no signatures in the flagged profile: no library loaded holds a flagged entry";
+  }
+  if (!engine->signatures_) {
+    if (!options.allow_no_signatures) {
+      // Only the engine's built-in rules would look at the files: not the
+      // scan anyone asks for, so it does not pass for one.
+      output.Error({}, why + "; nothing is scanned (--allow-no-signatures scans all the same)");
+      return nullptr;
+    }
+    if (!options.quiet) output.Message("warning: " + why);
   }
   engine->SelectProfile(options.profile);
   return engine;

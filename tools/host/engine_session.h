@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +51,27 @@ class EngineSession {
 
   bool ReadLibraryInfo(LibraryInfo& info, std::string& error);
 
+  // Some library loaded added signatures; false only when the options
+  // allowed running without (EngineOptions::allow_no_signatures).
+  bool SignaturesLoaded() const { return signatures_; }
+
  private:
+  friend std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
   EngineSession() = default;
 
   std::string folder_;  // ANSI, ends with a backslash
   std::vector<FileIdentity> loaded_;  // the libraries loaded, trojan.lib included
+  // trojan.lib as checked: why it does not load whole (empty when it does),
+  // whether it adds signatures, what it adds to Total and whether it holds
+  // flagged entries.
+  struct {
+    std::string problem;
+    bool adds = false;
+    std::int32_t total = 0;
+    bool flagged = false;
+  } default_;
+  bool signatures_ = false;
+  bool flagged_ = false;  // some library loaded holds entries of the flagged profile
   // Declared first so that it is destroyed after the interfaces.
   platform::UniqueModule dll_;
   platform::ComPtr<IScanKernel> kernel_;
@@ -63,7 +80,10 @@ class EngineSession {
 };
 
 // Reads, prepares and reports (to `output`) what every command needs: the
-// engine, the finished default load, the extra libraries and the profile.
+// engine, the finished default load, the extra libraries (each checked to
+// load whole: else nothing is judged) and the profile. Null, the error
+// reported, when one does not load whole, or when no library adds
+// signatures and the options do not allow that.
 std::unique_ptr<EngineSession> PrepareEngine(const EngineOptions& options, HostOutput& output);
 
 }  // namespace vexa::host

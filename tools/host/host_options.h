@@ -20,6 +20,10 @@ struct EngineOptions {
   std::vector<std::string> shown_libraries;
   ProfileChoice profile = ProfileChoice::Default;
   bool quiet = false;  // no warnings about the default library
+  // Runs even when no library adds signatures (with a warning), where it
+  // would otherwise stop with an error: a scan then judges files by the
+  // engine's built-in rules alone.
+  bool allow_no_signatures = false;
 };
 
 struct RepairOptions {

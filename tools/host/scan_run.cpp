@@ -335,6 +335,7 @@ std::wstring WorkerArguments(const ScanOptions& options) {
   for (const std::string& library : options.engine.libraries) arguments += L" --lib " + QuotedArgument(Utf8ToWide(library));
   if (options.engine.profile == ProfileChoice::Full) arguments += L" --profile full";
   if (options.engine.profile == ProfileChoice::Flagged) arguments += L" --profile flagged";
+  if (options.engine.allow_no_signatures) arguments += L" --allow-no-signatures";
   if (options.follow_links) arguments += L" --follow-links";
   return arguments;
 }

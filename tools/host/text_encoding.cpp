@@ -84,6 +84,11 @@ void SetMessageLanguage(MessageLanguage language) {
   }
 }
 
+bool MessagesInChinese() {
+  const LANGID language = g_message_language != 0 ? g_message_language : GetUserDefaultUILanguage();
+  return PRIMARYLANGID(language) == LANG_CHINESE;
+}
+
 std::string ErrorText(DWORD error) {
   std::wstring text = SystemText(error, g_message_language);
   if (text.empty() && g_message_language != 0) text = SystemText(error, 0);

@@ -27,6 +27,9 @@ std::optional<std::string> WideToAnsiExact(std::wstring_view wide);
 // Chooses the language of ErrorText for the rest of the process; set once,
 // before any thread that reports errors starts.
 void SetMessageLanguage(MessageLanguage language);
+// The chosen language, or the user's when none was chosen, is Chinese: the
+// engine's own texts need no English rendering beside them.
+bool MessagesInChinese();
 // The system's text for a Win32 error code on one line, in the chosen
 // language when the system has it, else in the system's own.
 std::string ErrorText(DWORD error);

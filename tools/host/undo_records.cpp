@@ -257,6 +257,11 @@ JournalRecord UpgradedRecord(const JournalRecord& version1) {
   return record;
 }
 
+std::optional<std::string> RenameTarget(const JournalRecord& r) {
+  if (r.size() == 3 && r[0] == kFileRename) return r[2];
+  return std::nullopt;
+}
+
 UndoOutcome UndoRecord(const JournalRecord& r, const std::string& outcome) {
   const std::string& kind = r[0];
   if (kind == kRegistryValue && r.size() == 7) return UndoRegistryValue(r);

@@ -33,6 +33,9 @@ JournalRecord FileDeleteRecord(const std::wstring& path);
 // A record of a version 1 journal (ANSI fields, registry texts as the ANSI
 // functions gave them) as this version writes it.
 JournalRecord UpgradedRecord(const JournalRecord& version1);
+// The name a FileRenameRecord gives its file (its quarantine name, UTF-8),
+// or none for any other record.
+std::optional<std::string> RenameTarget(const JournalRecord& record);
 
 struct UndoOutcome {
   enum class Kind { Restored, NothingToDo, Cannot, Refused, Failed } kind;

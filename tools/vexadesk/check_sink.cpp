@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "tools/host/engine_texts.h"
 #include "tools/host/text_encoding.h"
+#include "tools/vexadesk/ui_text.h"
 #include "tools/vexadesk/desk_messages.h"
 #include "tools/vexadesk/finding.h"
 
@@ -32,7 +34,7 @@ HRESULT STDMETHODCALLTYPE CheckSink::OnScanFile(const char* path) {
 }
 
 HRESULT STDMETHODCALLTYPE CheckSink::OnCheckLocation(const char* text) {
-  progress_.SetCurrent(text ? host::AnsiToUtf8(text) : std::string());
+  progress_.SetCurrent(text ? host::ReadableEngineText(host::AnsiToUtf8(text), !UiIsChinese()) : std::string());
   return S_OK;
 }
 

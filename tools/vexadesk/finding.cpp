@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tools/host/engine_texts.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
@@ -50,9 +51,13 @@ std::string WhereOf(const host::ItemReport& report) {
   }
 }
 
+// The engine's fixed Chinese texts with their English rendering beside
+// them, unless the window speaks Chinese.
+std::wstring Readable(const std::string& text) { return Utf8ToWide(host::ReadableEngineText(text, !UiIsChinese())); }
+
 void AddProperties(Finding& f, const host::ItemReport& report) {
   for (const host::ItemProperty& p : report.properties)
-    f.properties.emplace_back(Utf8ToWide(p.name), Utf8ToWide(host::ShownPropertyValue(p)));
+    f.properties.emplace_back(Utf8ToWide(p.name), p.text ? Readable(*p.text) : Utf8ToWide(host::ShownPropertyValue(p)));
 }
 
 }  // namespace
@@ -63,7 +68,7 @@ Finding FindingOfItem(IReportItem* item) {
   f.kind = KindOf(report.type);
   std::string name = TextOf(report, "TrojanName");
   if (name.empty()) name = TextOf(report, "Description");
-  f.name = Utf8ToWide(name);
+  f.name = Readable(name);
   f.where = Utf8ToWide(WhereOf(report));
   AddProperties(f, report);
   item->AddRef();
@@ -75,7 +80,7 @@ Finding FindingOfFile(const std::string& shown, const std::string& engine_path, 
                       IReportItem* item) {
   Finding f;
   f.kind = FindingKind::File;
-  f.name = Utf8ToWide(name.empty() ? "(unnamed)" : name);
+  f.name = name.empty() ? L"(unnamed)" : Readable(name);
   f.where = Utf8ToWide(shown);
   f.engine_path = engine_path;
   if (item) AddProperties(f, host::ReadItem(item));

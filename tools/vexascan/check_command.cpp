@@ -7,9 +7,11 @@
 #include "platform/unique_handle.h"
 #include "tools/vexascan/commands.h"
 #include "tools/host/engine_session.h"
+#include "tools/host/engine_texts.h"
 #include "tools/vexascan/error_report.h"
 #include "tools/host/interrupt.h"
 #include "tools/vexascan/json_line.h"
+#include "tools/vexascan/quarantine_lines.h"
 #include "tools/host/repairer.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/restored_commands.h"
@@ -40,12 +42,19 @@ const char* ModeName(int mode) {
 // OnCheckComplete, whose event orders the two.
 class CheckPrinter final : public IScanEvents {
  public:
-  CheckPrinter(const Options& options, Terminal& terminal)
-      : options_(options), terminal_(terminal), complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  // signatures: false when --allow-no-signatures let the check run without any.
+  CheckPrinter(const Options& options, Terminal& terminal, bool signatures)
+      : options_(options),
+        terminal_(terminal),
+        signatures_(signatures),
+        quarantine_(options, terminal),
+        english_(!MessagesInChinese()),
+        complete_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
   HANDLE CompleteEvent() const { return complete_.get(); }
   long Found() const { return found_; }
   long Files() const { return files_; }
+  const QuarantineLines& Quarantine() const { return quarantine_; }
   long Locations() const { return locations_; }
   // The findings kept for --repair, repaired once the check is over.
   std::vector<platform::ComPtr<IReportItem>>& Kept() { return kept_; }
@@ -79,12 +88,14 @@ class CheckPrinter final : public IScanEvents {
         if (p.text) properties.Text(p.name, *p.text);
         else if (p.number) properties.Integer(p.name, *p.number);
         else properties.Null(p.name);
+        // The engine's own text stays as it is; its rendering comes beside it.
+        const std::optional<std::string> english = p.text ? EnglishOfEngineText(*p.text) : std::nullopt;
+        if (english) properties.Text(p.name + "English", *english);
       }
-      terminal_.Out(JsonObject()
-                        .Text("event", "found")
-                        .Text("kind", KindName(report.type))
-                        .Object("properties", properties)
-                        .Str());
+      JsonObject line;
+      line.Text("event", "found").Text("kind", KindName(report.type)).Object("properties", properties);
+      if (!signatures_) line.Boolean("signatures_loaded", false);
+      terminal_.Out(line.Str());
       return S_OK;
     }
     std::string headline;
@@ -92,14 +103,21 @@ class CheckPrinter final : public IScanEvents {
       if ((p.name == "TrojanName" || p.name == "Description") && p.text && !p.text->empty() && headline.empty())
         headline = *p.text;
     terminal_.Out(std::string("FOUND (") + KindName(report.type) + " item)" +
-                  (headline.empty() ? "" : ": " + ShownText(headline)));
-    for (const ItemProperty& p : report.properties) terminal_.Out("    " + p.name + ": " + ShownText(ShownPropertyValue(p)));
+                  (headline.empty() ? "" : ": " + ShownText(ReadableEngineText(headline, english_))) +
+                  (signatures_ ? "" : " (no signatures loaded)"));
+    for (const ItemProperty& p : report.properties)
+      terminal_.Out("    " + p.name + ": " + ShownText(ReadableEngineText(ShownPropertyValue(p), english_ && p.text)));
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE OnScanFile(const char* path) override {
-    ++files_;
     file_ = path ? AnsiToUtf8(path) : std::string();
+    // The engine's ScanFile passes such a file by: it is not counted as scanned.
+    if (path && quarantine_.Skips(path, file_)) {
+      ShowProgress();
+      return S_OK;
+    }
+    ++files_;
     if (options_.json && !options_.quiet)
       terminal_.Out(JsonObject().Text("event", "file").Text("path", file_).Str());
     ShowProgress();
@@ -110,8 +128,13 @@ class CheckPrinter final : public IScanEvents {
     ++locations_;
     location_ = text ? AnsiToUtf8(text) : std::string();
     file_.clear();
-    if (options_.json && !options_.quiet)
-      terminal_.Out(JsonObject().Text("event", "location").Text("text", location_).Str());
+    if (options_.json && !options_.quiet) {
+      JsonObject line;
+      line.Text("event", "location").Text("text", location_);
+      if (const std::optional<std::string> english = EnglishOfEngineText(location_))
+        line.Text("text_english", *english);
+      terminal_.Out(line.Str());
+    }
     ShowProgress();
     return S_OK;
   }
@@ -128,11 +151,14 @@ class CheckPrinter final : public IScanEvents {
     if (options_.json || options_.quiet) return;
     const std::string head = "[" + std::to_string(files_) + " files, " + std::to_string(found_) + " found] ";
     const char* gap = location_.empty() || file_.empty() ? "" : "  ";
-    terminal_.Progress(head, ShownText(location_ + gap + file_));
+    terminal_.Progress(head, ShownText(ReadableEngineText(location_, english_) + gap + file_));
   }
 
   const Options& options_;
   Terminal& terminal_;
+  const bool signatures_;
+  QuarantineLines quarantine_;
+  const bool english_;  // the engine's fixed texts shown with their English rendering
   platform::UniqueKernelHandle complete_;
   long found_ = 0;
   long files_ = 0;
@@ -195,7 +221,7 @@ int RunCheck(const Options& options, Terminal& terminal) {
   if (!engine) return kExitError;
   std::unique_ptr<Repairer> repairer;
   if (options.repair && !(repairer = Repairer::Create(RepairOptionsOf(options), output))) return kExitError;
-  CheckPrinter printer(options, terminal);
+  CheckPrinter printer(options, terminal, engine->SignaturesLoaded());
   engine->Kernel()->SetEventSink(&printer);
   const Stopwatch clock;
   // Taken before the check changes them; none for the other modes.
@@ -220,13 +246,16 @@ int RunCheck(const Options& options, Terminal& terminal) {
     Summary summary("CHECK SUMMARY");
     summary.Count("mode", "Mode", options.mode, std::string("(") + ModeName(options.mode) + ")")
         .Count("locations", "Locations checked", printer.Locations())
-        .Count("files", "Files scanned", printer.Files())
-        .Count("found", "Found", printer.Found());
+        .Count("files", "Files scanned", printer.Files());
+    printer.Quarantine().AddSummaryRows(summary);
+    summary.Count("found", "Found", printer.Found());
+    if (!engine->SignaturesLoaded())
+      summary.Count("signatures_loaded", "Signatures loaded", 0, "(none: only the engine's built-in rules ran)");
     if (repairer) AddRepairRows(summary, *repairer);
     summary.Print(terminal, options.json, stopped, clock.Seconds());
   }
   if (stopped) return kExitInterrupted;
-  if (!journaled || (repairer && repairer->Failed() > 0)) return kExitError;
+  if (!journaled || (repairer && repairer->Failed() > 0) || printer.Quarantine().Unexpected() > 0) return kExitError;
   return printer.Found() > 0 ? kExitFound : kExitClean;
 }
 

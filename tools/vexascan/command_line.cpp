@@ -72,6 +72,7 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
   else if (name == "follow-links") o.follow_links = true;
   else if (name == "json") o.json = true;
   else if (name == "quiet") o.quiet = true;
+  else if (name == "allow-no-signatures") o.allow_no_signatures = true;
   else if (name == "lib") {
     if (value.empty()) return "--lib needs a file name";
     o.libraries.push_back(value);
@@ -289,6 +290,8 @@ const char* UsageText() {
          "      --repair           check: repair every finding\n"
          "      --journal FILE     the repair journal (default:\n"
          "                         %APPDATA%\\vexa\\repair-journal.txt)\n"
+         "      --allow-no-signatures   scan or check even when no library adds\n"
+         "                         signatures (each result then says so)\n"
          "An option takes its value after it or after '=': --jobs 4, --jobs=4.\n"
          "\n"
          "Apart from mode 2's REG and HLP commands, nothing is changed unless\n"
@@ -306,6 +309,8 @@ host::EngineOptions EngineOptionsOf(const Options& options) {
   engine.shown_libraries = options.shown_libraries;
   engine.profile = options.profile;
   engine.quiet = options.quiet;
+  // Info tells what is loaded, whatever that is.
+  engine.allow_no_signatures = options.allow_no_signatures || options.command == Command::Info;
   return engine;
 }
 

@@ -42,6 +42,7 @@ struct Options {
   bool repair = false;             // check --repair (scan: set by --action)
   FileAction action = FileAction::None;  // --action; a check's repair renames by default
   std::string journal;             // --journal; empty: the default place
+  bool allow_no_signatures = false;  // --allow-no-signatures: scan or check with no library's signatures
 };
 
 // The option table, compiled in from tools/vexascan/options.txt (which

@@ -22,7 +22,8 @@ void Summary::Print(Terminal& terminal, bool json, bool stopped, double seconds)
   terminal.Out("");
   terminal.Out(std::string("----------- ") + title_ + " -----------");
   for (const Row& r : rows_)
-    terminal.Out(std::string(r.label) + ": " + std::to_string(r.value) + (r.note.empty() ? "" : " " + r.note));
+    if (r.label != nullptr)
+      terminal.Out(std::string(r.label) + ": " + std::to_string(r.value) + (r.note.empty() ? "" : " " + r.note));
   if (stopped) terminal.Out("Stopped: yes (interrupted)");
   char time[32];
   std::snprintf(time, sizeof time, "Time: %.3f s", seconds);

@@ -14,6 +14,7 @@ class Summary {
   explicit Summary(const char* title) : title_(title) {}
 
   // `note` follows the number in the text form only, e.g. "(cookies folder)".
+  // A row without a label is in the JSON form only.
   Summary& Count(const char* json_key, const char* label, long long value, std::string note = {});
   void Print(Terminal& terminal, bool json, bool stopped, double seconds) const;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "library/library_check.h"
 #include "library/library_state.h"
 #include "tools/vexasig/library_reading.h"
 #include "tools/vexasig/source_printer.h"
@@ -48,18 +49,6 @@ std::string RecordCounts(const LibrarySource& source) {
   return out;
 }
 
-std::string HowItEnds(const library::ReadResult& read) {
-  std::string at = " at offset " + std::to_string(read.position);
-  switch (read.end) {
-    case library::ReadEnd::EndOfBuffer: return "end of file" + at;
-    case library::ReadEnd::NoMagic:
-      return read.position == 0 ? "no magic at offset 0: not a library file"
-                                : "block without magic" + at + "; the rest of the file is ignored";
-    case library::ReadEnd::BadLength: return "bad block length" + at + "; the rest of the file is ignored";
-    default: return std::string(library::DescribeReadEnd(read.end)) + at;
-  }
-}
-
 }  // namespace
 
 std::string DescribeLibrary(const std::string& fileName, const std::vector<std::uint8_t>& file) {
@@ -71,7 +60,7 @@ std::string DescribeLibrary(const std::string& fileName, const std::vector<std::
 
   std::string out = "file: " + fileName + ", " + std::to_string(file.size()) + " bytes\n";
   out += "blocks: " + std::to_string(reading.read.blocks) + "\n";
-  out += "ends: " + HowItEnds(reading.read) + "\n";
+  out += "ends: " + library::DescribeEnd(reading.read) + "\n";
   out += "records: " + RecordCounts(reading.source) + "\n";
   out += "header: version " + std::to_string(values.version) + ", description " + QuoteText(values.description) +
          ", release date " + QuoteText(values.releaseDate) + "\n";

@@ -109,16 +109,20 @@ class CheckTwoTest(unittest.TestCase):
         found = [o["properties"] for o in objects if o["event"] == "found"]
         self.assertIn({"Type": 1, "Filename": r"C:\VEXA-CHECK2\EVIL.EXE", "TrojanName": "EICAR-Test-File",
                        "Action": None, "ActionResult": -1}, found)
-        self.assertIn({"Type": 0, "TrojanName": "", "Description": INFECTED, "Key": RUN,
+        # The engine's fixed descriptions come with their English rendering beside them.
+        self.assertIn({"Type": 0, "TrojanName": "", "Description": INFECTED,
+                       "DescriptionEnglish": "Trojan program run at startup!", "Key": RUN,
                        "Value": r"C:\VEXA-CHECK2\EVIL.EXE /QUIET", "ValueName": "evil", "Root": -2147483647,
                        "SubType": 8}, found)
-        self.assertIn({"Type": 0, "TrojanName": "", "Description": SUSPICIOUS, "Key": RUN,
+        self.assertIn({"Type": 0, "TrojanName": "", "Description": SUSPICIOUS,
+                       "DescriptionEnglish": "Suspicious program run at startup!", "Key": RUN,
                        "Value": r"C:\WINDOWS\FOO.EXE", "ValueName": "foo", "Root": -2147483646, "SubType": 8}, found)
         self.assertIn({"Type": 2, "IniFileName": r"C:\WINDOWS\win.ini", "SecName": "windows", "ValueName": "load",
-                       "OldValue": "FOO.EXE ", "NewValue": "", "Description": "Win.ini被修改"}, found)
+                       "OldValue": "FOO.EXE ", "NewValue": "", "Description": "Win.ini被修改",
+                       "DescriptionEnglish": "Win.ini was changed"}, found)
         self.assertIn({"Type": 2, "IniFileName": "system.ini", "SecName": "boot", "ValueName": "shell",
                        "OldValue": r"C:\WINDOWS\FOO.EXE ", "NewValue": "Explorer.exe",
-                       "Description": "System.ini被修改"}, found)
+                       "Description": "System.ini被修改", "DescriptionEnglish": "System.ini was changed"}, found)
 
     def test_text_output_lists_the_key_value_and_ini_entry(self):
         rc, out, err = self.check()

@@ -219,8 +219,9 @@ TEST(VexadeskWindow, CheckTwoShowsTheTamperedAssociationAndWhatItPutRight) {
       seen = true;
       exe_row = row_number;
       EXPECT_EQ(row[kState], L"found");
-      // The engine's GBK description, whole in the window's UTF-16.
-      EXPECT_EQ(row[kFound], L"EXE\u6587\u4ef6\u5173\u8054\u88ab\u4fee\u6539!");
+      // The engine's GBK description, whole in the window's UTF-16, after
+      // its English rendering in an English window.
+      EXPECT_TRUE(EndsWith(row[kFound], L" (EXE\u6587\u4ef6\u5173\u8054\u88ab\u4fee\u6539!)")) << Narrow(row[kFound]);
     }
   }
   EXPECT_TRUE(seen);

@@ -70,14 +70,15 @@ class HeldFile:
     """Holds a file open with no sharing, from a Wine process, so that no
     other program can open it: what root's file permissions cannot show."""
 
-    def __init__(self, path):
-        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, wine_path(path)],
+    def __init__(self, path, *flags):
+        self.process = subprocess.Popen([ARGS.wine_exec, ARGS.hold_file, *flags, wine_path(path)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         assert self.process.stdout.readline().strip() == b"held", "hold_file did not open " + path
 
     def release(self):
         self.process.stdin.close()
         self.process.wait(timeout=30)
+        self.process.stdout.close()
 
 
 def vexascan(*args, timeout=120):
@@ -104,6 +105,11 @@ def json_lines(stdout):
     return [json.loads(line) for line in stdout.splitlines() if line.strip()]
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -122,6 +128,8 @@ class VexascanTest(unittest.TestCase):
         write(f"{r}/infected/deep/eicar.com", EICAR)
         write(f"{r}/marked/样本.bin", GBK_MARK + b"\n")
         write(f"{r}/marked/full-only.bin", FULL_ONLY_MARK + b"\n")
+        # The mail check's two phrases: a fixed Chinese name of the engine's own.
+        write(f"{r}/mail/message.eml", b"Content-Type: audio/x-wav\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n")
         source = "\n".join([
             "block",
             f"header 7 {gbk_quoted(LIB_DESCRIPTION)} \"2026-01-02\"",
@@ -271,6 +279,20 @@ class VexascanTest(unittest.TestCase):
                 self.assertIn(missing + ": " + text, err)
         rc, out, err = vexascan("scan", missing)
         self.assertIn("找不到文件", err, "without --lang the system chooses: this prefix's is Chinese")
+
+    def test_engine_names_come_with_an_english_rendering_beside_them(self):
+        mail = self.path("mail/message.eml")
+        for lang, shown in (("en_US.UTF-8", "E-mail trojan found (发现邮件型木马)"), ("C", "E-mail trojan found (发现邮件型木马)"),
+                            ("zh_CN.UTF-8", "发现邮件型木马")):
+            with self.subTest(lang=lang):
+                rc, out, err = vexascan("scan", "--lang", lang, mail)
+                self.assertEqual(rc, 1, out + err)
+                self.assertIn(mail + ": " + shown + " FOUND", out.splitlines())
+        rc, out, err = vexascan("scan", "--json", "--lang", "zh_CN.UTF-8", mail)
+        self.assertEqual(json_lines(out)[0], {"event": "found", "path": mail, "name": "发现邮件型木马",
+                                              "name_english": "E-mail trojan found"})
+        rc, out, err = vexascan("scan", "--json", "--lang", "en_US.UTF-8", self.path("infected/deep/eicar.com"))
+        self.assertNotIn("name_english", json_lines(out)[0], "a library's names are its own")
 
 
 class ShownPathTest(unittest.TestCase):
@@ -796,6 +818,185 @@ class LinksTest(unittest.TestCase):
         self.assertIn(wine_path(f"{self.root}/tree/evil-link.com") + ": EICAR-Test-File FOUND", out)
 
 
+class LibraryTrustTest(unittest.TestCase):
+    """What a scan's verdicts rest on: every library loads whole, and some
+    library adds signatures, or no file is judged. The default library is
+    tried in copies of the program folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-libraries-")
+        r = cls.root
+        write(f"{r}/two.vsig", b"\n".join([
+            b"block", b'header 1 "two blocks" "2026-01-02"', b"byterun",
+            b'  entry "First.Block" flagged offset 0 "FIRST-BLOCK-MARK"', b"end",
+            b"block", b"byterun", b'  entry "Second.Block" flagged offset 0 "SECOND-BLOCK-MARK"', b"end", b""]))
+        write(f"{r}/empty.vsig", b'block\nheader 1 "no entries" "2026-01-02"\n')
+        write(f"{r}/full-only.vsig", b'block\nbyterun\n  entry "Full.Only" full offset 0 "SECOND-BLOCK-MARK"\nend\n')
+        for name in ("two", "empty", "full-only"):
+            rc, out, err = run(ARGS.vexasig, "build", wine_path(f"{r}/{name}.vsig"), "-o", wine_path(f"{r}/{name}.lib"))
+            assert rc == 0, f"vexasig build failed: {rc} {out} {err}"
+        write(f"{r}/cut.lib", read(f"{r}/two.lib")[:-4])  # the second block's length now runs past the end
+        write(f"{r}/files/second.bin", b"SECOND-BLOCK-MARK\n")
+        write(f"{r}/files/eicar.com", EICAR)
+        # Found by a built-in rule of the engine: no signature needed.
+        write(f"{r}/mail/message.eml", b"Content-Type: audio/x-wav\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n")
+        for i in range(70):  # enough for a parallel scan to start its workers
+            write(f"{r}/many/f{i:02}.txt", b"plain\n")
+        cls.trojan_lib = os.path.join(os.path.dirname(ARGS.vexascan), "trojan.lib")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, rel):
+        return wine_path(f"{self.root}/{rel}")
+
+    def program(self, name, trojan_lib):
+        """vexascan.exe and vexa.dll in a folder of their own, beside the
+        trojan.lib of these bytes (None: none)."""
+        folder = f"{self.root}/program-{name}"
+        os.makedirs(folder, exist_ok=True)
+        for f in (ARGS.vexascan, os.path.join(os.path.dirname(ARGS.vexascan), "vexa.dll")):
+            shutil.copy(f, folder)
+        if trojan_lib is not None:
+            write(f"{folder}/trojan.lib", trojan_lib)
+        return f"{folder}/vexascan.exe"
+
+    def test_a_library_cut_short_stops_everything_before_any_file_is_judged(self):
+        rc, out, err = vexascan("scan", "--lib", self.path("two.lib"), self.path("files/second.bin"))
+        self.assertEqual(rc, 1, "whole, its second block finds the file: " + out + err)
+        cut = self.path("cut.lib")
+        message = "library does not load whole: bad block length at offset 80; the rest of the file is ignored"
+        for args in (["scan", "-r"], ["scan", "-r", "-q"], ["scan", "-r", "-j", "2"], ["info"], ["check", "3"]):
+            with self.subTest(args=args):
+                operands = [self.path("files")] if args[0] == "scan" else []
+                rc, out, err = vexascan(*args, "--lib", cut, *operands)
+                self.assertEqual((rc, out), (2, ""))
+                self.assertIn(cut + ": " + message, err)
+        rc, out, err = vexascan("scan", "--json", "--lib", cut, self.path("files"))
+        self.assertEqual(rc, 2)
+        [event] = json_lines(out)
+        self.assertEqual((event["event"], event["path"]), ("error", cut))
+        self.assertTrue(event["message"].startswith(message), event)
+
+    def test_the_default_library_is_checked_the_same_way(self):
+        program = self.program("cut", read(self.trojan_lib)[:20])
+        for extra in ([], ["--lib", self.path("two.lib")], ["--allow-no-signatures"]):
+            with self.subTest(extra=extra):
+                rc, out, err = run(program, "scan", "-q", *extra, self.path("files/eicar.com"))
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("trojan.lib: library does not load whole: bad block length at offset 0", err)
+
+    def test_a_default_library_the_engine_could_not_load_stops_the_scan(self):
+        """Another program writes to trojan.lib and shares it: the check reads
+        it whole, but the engine, which does not share writing, cannot open
+        it, and a --lib's signatures alone must not pass for the scan."""
+        program = self.program("in-use", read(self.trojan_lib))
+        holder = HeldFile(f"{self.root}/program-in-use/trojan.lib", "--shared-writer")
+        try:
+            rc, out, err = run(program, "scan", "-q", "--lib", self.path("two.lib"), self.path("files/eicar.com"))
+        finally:
+            holder.release()
+        self.assertEqual((rc, out), (2, ""), err)
+        self.assertIn("trojan.lib: library was not loaded as checked: another program has it open for writing", err)
+
+    def test_no_signatures_no_scan_unless_asked_and_then_every_line_says_so(self):
+        eicar = self.path("files/eicar.com")
+        for name, trojan_lib in (("none", None), ("empty", read(f"{self.root}/empty.lib"))):
+            program = self.program(name, trojan_lib)
+            for args in (["scan", "-q", eicar], ["scan", "--json", "-q", eicar], ["check", "-q", "3"]):
+                with self.subTest(trojan_lib=name, args=args):
+                    rc, out, err = run(program, *args)
+                    self.assertEqual((rc, out), (2, ""), err)
+                    self.assertIn("vexascan: no signatures loaded: ", err)
+            with self.subTest(trojan_lib=name, allowed=True):
+                rc, out, err = run(program, "scan", "--allow-no-signatures", eicar)
+                self.assertEqual(rc, 0, err)
+                self.assertIn(eicar + ": OK (no signatures loaded)", out.splitlines())
+                self.assertIn("Signatures loaded: 0", out)
+                mail = self.path("mail/message.eml")
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--lang", "zh_CN.UTF-8", mail)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(mail + ": 发现邮件型木马 FOUND (no signatures loaded)", out.splitlines())
+                rc, out, err = run(program, "scan", "--allow-no-signatures", "--json", mail)
+                self.assertFalse(json_lines(out)[0]["signatures_loaded"])
+                rc, out, err = run(program, "check", "--allow-no-signatures", "3")
+                self.assertIn(rc, (0, 1), err)
+                self.assertIn("Signatures loaded: 0 (none: only the engine's built-in rules ran)", out.splitlines())
+                # The workers are told too: without it each would refuse.
+                rc, out, err = run(program, "scan", "-r", "-j", "2", "--allow-no-signatures", "--json", self.path("many"))
+                self.assertEqual(rc, 0, err)
+                summary = json_lines(out)[-1]
+                self.assertEqual((summary["files"], summary["errors"], summary["signatures_loaded"]), (70, 0, 0))
+            with self.subTest(trojan_lib=name, lib=True):
+                rc, out, err = run(program, "scan", "--lib", self.path("two.lib"), self.path("files/second.bin"))
+                self.assertEqual(rc, 1, out + err)
+                self.assertNotIn("no signatures", out + err)
+            with self.subTest(trojan_lib=name, profile="flagged"):
+                # A library of full-profile entries only leaves the flagged profile empty.
+                full_only = ["--lib", self.path("full-only.lib"), self.path("files/second.bin")]
+                rc, out, err = run(program, "scan", "--profile", "full", *full_only)
+                self.assertEqual(rc, 1, out + err)
+                rc, out, err = run(program, "scan", "-q", "--profile", "flagged", *full_only)
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("vexascan: no signatures in the flagged profile: ", err)
+
+
+class QuarantineNameTest(unittest.TestCase):
+    """The engine never examines a file named *.malicious (how a repair
+    quarantines). Such a file is shown as skipped, never "OK"; one that
+    vexascan's journal does not say it quarantined makes the exit code 2."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vexascan-quarantine-")
+        write(f"{self.root}/q/eicar.com", EICAR)
+        write(f"{self.root}/q/plain.txt", b"plain\n")
+        self.journal = wine_path(f"{self.root}/journal.txt")
+        rc, out, err = vexascan("scan", "-r", "--action", "rename", "--journal", self.journal, wine_path(f"{self.root}/q"))
+        assert rc == 1, out + err
+        [self.ours] = glob.glob(f"{self.root}/q/*.malicious")
+        write(f"{self.root}/q/payload.MALICIOUS", EICAR)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def test_planted_quarantine_name_is_skipped_and_fails_the_scan(self):
+        q = wine_path(f"{self.root}/q")
+        ours, planted = wine_path(self.ours), q + "\\payload.MALICIOUS"
+        for jobs in ("1", "3"):
+            with self.subTest(jobs=jobs):
+                rc, out, err = vexascan("scan", "-r", "-j", jobs, "--journal", self.journal, q)
+                self.assertEqual(rc, 2, out + err)
+                lines = out.splitlines()
+                self.assertIn(ours + ": SKIPPED (quarantine name)", lines)
+                self.assertIn(planted + ": SKIPPED (quarantine name; not in vexascan's repair journal: not examined)",
+                              lines)
+                self.assertNotIn(planted + ": OK", lines)
+                self.assertIn("Files scanned: 1", lines)
+                self.assertIn("Skipped (quarantine name): 2 (1 not in vexascan's repair journal)", lines)
+                rc, out, err = vexascan("scan", "-r", "-j", jobs, "--json", "--journal", self.journal, q)
+                self.assertEqual(rc, 2, out + err)
+                objects = json_lines(out)
+                skipped = {o["path"]: o["in_journal"] for o in objects if o.get("status") == "skipped"}
+                self.assertEqual(skipped, {ours: True, planted: False})
+                self.assertEqual([objects[-1][k] for k in ("files", "skipped", "skipped_unexpected")], [1, 2, 1])
+        rc, out, err = vexascan("scan", "-q", "--journal", self.journal, ours)
+        self.assertEqual((rc, out, err), (0, "", ""), "vexascan's own quarantine is expected there")
+        # Another journal does not vouch for it.
+        rc, out, err = vexascan("scan", "--journal", wine_path(f"{self.root}/other.txt"), ours)
+        self.assertEqual(rc, 2, out + err)
+
+    def test_an_undone_quarantine_is_no_longer_vouched_for(self):
+        """Undo gives the file its name back: a file put under that quarantine
+        name afterwards is somebody else's."""
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 0, out + err)
+        write(self.ours, EICAR)
+        rc, out, err = vexascan("scan", "--journal", self.journal, wine_path(self.ours))
+        self.assertEqual(rc, 2, out + err)
+
+
 class CrashTest(unittest.TestCase):
     """A copy of vexascan.exe beside a stand-in vexa.dll that crashes in
     ScanFile: the shipped program must end with exit code 2 and one line on
@@ -814,6 +1015,8 @@ class CrashTest(unittest.TestCase):
         write(f"{cls.root}/hang/d2/HANG.bin", b"x")
         cls.program = f"{cls.root}/vexascan.exe"
 
+    NO_LIBRARY = ["--allow-no-signatures"]  # the stand-in has no trojan.lib beside it
+
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
@@ -821,7 +1024,7 @@ class CrashTest(unittest.TestCase):
     def test_a_crash_in_the_engine_exits_2_with_one_line(self):
         for kind in ("ACCESS-VIOLATION", "CXX-THROW", "STACK-OVERFLOW", "THREAD-FAULT"):
             with self.subTest(kind=kind):
-                rc, out, err = run(self.program, "scan", "-q", "-j", "1",
+                rc, out, err = run(self.program, "scan", *self.NO_LIBRARY, "-q", "-j", "1",
                                    wine_path(f"{self.root}/files/{kind}/a-{kind}.bin"))
                 self.assertEqual(rc, 2, out + err)
                 self.assertEqual(out, "")
@@ -839,7 +1042,7 @@ class CrashTest(unittest.TestCase):
                 self.crashed_worker_costs_its_files(lane)
 
     def crashed_worker_costs_its_files(self, lane):
-        rc, out, err = run(self.program, "scan", "-r", "--json", "-j", "2", *lane,
+        rc, out, err = run(self.program, "scan", *self.NO_LIBRARY, "-r", "--json", "-j", "2", *lane,
                            wine_path(f"{self.root}/files"))
         self.assertEqual(rc, 2, out + err)
         objects = json_lines(out)
@@ -858,7 +1061,7 @@ class CrashTest(unittest.TestCase):
         and the scan still ends with its summary and 130."""
         for lane in lanes():
             with self.subTest(lane=lane):
-                p = subprocess.Popen([ARGS.wine_exec, self.program, "scan", "-r", "--json", "-j", "2", *lane,
+                p = subprocess.Popen([ARGS.wine_exec, self.program, "scan", *self.NO_LIBRARY, "-r", "--json", "-j", "2", *lane,
                                       wine_path(f"{self.root}/hang")], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
                 try:
@@ -978,6 +1181,40 @@ class CheckTest(unittest.TestCase):
         for line in ("    Type: 1", "    TrojanName: EICAR-Test-File", "    Action: (not set)",
                      "    ActionResult: -1"):
             self.assertIn(line, out)
+
+    def test_a_quarantine_name_the_check_meets_is_skipped_and_fails_it(self):
+        planted = f"{self.cookies}/vexascan-planted/cookie.MALICIOUS"
+        write(planted, EICAR)
+        try:
+            rc, out, err = vexascan("check", "--json", "3")
+        finally:
+            shutil.rmtree(os.path.dirname(planted))
+        self.assertEqual(rc, 2, out + err)
+        objects = json_lines(out)
+        [skipped] = [o for o in objects if o["event"] == "skipped"]
+        self.assertTrue(skipped["path"].endswith("\\vexascan-planted\\cookie.MALICIOUS"), skipped)
+        self.assertFalse(skipped["in_journal"])
+        self.assertNotIn(skipped["path"], [o.get("path") for o in objects if o["event"] == "file"])
+        self.assertEqual((objects[-1]["skipped"], objects[-1]["skipped_unexpected"]), (1, 1))
+
+    def test_engine_texts_of_a_check_come_with_their_english_rendering(self):
+        autorun = os.path.join(os.environ["WINEPREFIX"], "drive_c/autorun.inf")
+        write(autorun, b"[autorun]\n")
+        try:
+            rc, out, err = vexascan("check", "--lang", "en_US.UTF-8", "4")
+            self.assertEqual(rc, 1, err)
+            rc, out_json, err = vexascan("check", "--json", "4")
+        finally:
+            os.remove(autorun)
+        name = "可能是恶意程序: 本地驱动器根目录发现Autorun.inf文件"
+        english = "Possibly malicious: an Autorun.inf file in the root folder of a local drive"
+        self.assertIn(f"    TrojanName: {english} ({name})", out.splitlines())
+        objects = json_lines(out_json)
+        found = [o["properties"] for o in objects
+                 if o["event"] == "found" and o["properties"].get("Filename") == "C:\\autorun.inf"]
+        self.assertEqual([(p["TrojanName"], p["TrojanNameEnglish"]) for p in found], [(name, english)])
+        drive = [o for o in objects if o["event"] == "location" and o["text"] == "正在检查驱动器 C:"]
+        self.assertEqual([o.get("text_english") for o in drive], ["Checking drive C:"])
 
     def test_ctrl_c_stops_the_check_through_stopcheck_and_still_summarises(self):
         # Mode 4 walks the whole system folder: long enough to interrupt.

@@ -79,8 +79,11 @@ class RepairTest(unittest.TestCase):
         self.assertEqual(read(f"{self.root}/files/clean.txt"), b"hello\n")
         self.assertEqual(read(f"{self.root}/files/eicar.com.malicious"), EICAR)
 
-        rc, out, err = vexascan("scan", "-r", "--json", folder)
+        # The journal that records the rename vouches for the quarantine name.
+        rc, out, err = vexascan("scan", "-r", "--json", "--journal", self.journal, folder)
         self.assertEqual(rc, 0, out + err)
+        self.assertIn({"event": "skipped", "path": eicar + ".malicious", "status": "skipped",
+                       "reason": "quarantine name", "in_journal": True}, json_lines(out))
         self.assertEqual(json_lines(out)[-1]["found"], 0)
 
         rc, out, err = vexascan("undo", "--journal", self.journal)
