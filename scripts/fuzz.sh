@@ -19,41 +19,51 @@ mkdir -p build/fuzz-artifacts
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# One target: its own corpus copy and log; the exit status tells.
+# One target: its own corpus copy and log; the exit status tells. The log
+# of an earlier run goes first, so that no figure of it is read for this one.
 fuzz_one() {
   local name=$1 work="$scratch/$1"
   mkdir -p "$work"
   [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$work/"
   build/native/bin/"fuzz_$name" "$work" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz-artifacts/"$name"- >build/fuzz-artifacts/"$name".log 2>&1
+    -artifact_prefix=build/fuzz-artifacts/"$name"- >"$(log_of "$name")" 2>&1
 }
 
+log_of() { printf '%s' "build/fuzz-artifacts/$1.log"; }
+
 echo "fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time"
-declare -A running=()
+for name in "${names[@]}"; do rm -f "$(log_of "$name")"; done
+declare -A running=()  # pid -> target
 failed=()
 wait_for_one() {
   local pid status=0
   wait -n -p pid || status=$?
-  for name in "${!running[@]}"; do
-    [ "${running[$name]}" = "$pid" ] || continue
-    unset "running[$name]"
-    [ "$status" -eq 0 ] || failed+=("$name")
-  done
+  [ -n "${running[$pid]:-}" ] || return 0
+  [ "$status" -eq 0 ] || failed+=("${running[$pid]}")
+  unset "running[$pid]"
 }
 for name in "${names[@]}"; do
   while [ ${#running[@]} -ge "$jobs" ]; do wait_for_one; done
   fuzz_one "$name" &
-  running[$name]=$!
+  running[$!]=$name
 done
 while [ ${#running[@]} -gt 0 ]; do wait_for_one; done
 
+# A target whose log tells no count of runs did not fuzz, whatever its exit.
 for name in "${names[@]}"; do
-  echo "fuzz_$name: $(grep -oE 'stat::number_of_executed_units: *[0-9]+' build/fuzz-artifacts/"$name".log | grep -oE '[0-9]+$' || echo '?') runs"
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$(log_of "$name")" 2>/dev/null | grep -oE '[0-9]+$') ||
+    runs=
+  if [ -n "$runs" ]; then
+    echo "fuzz_$name: $runs runs"
+  else
+    echo "fuzz_$name: no count of runs in its log"
+    [[ " ${failed[*]} " == *" $name "* ]] || failed+=("$name")
+  fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
   for name in "${failed[@]}"; do
-    echo "== fuzz_$name failed; log build/fuzz-artifacts/$name.log"
-    tail -n 40 build/fuzz-artifacts/"$name".log
+    echo "== fuzz_$name failed; log $(log_of "$name")"
+    tail -n 40 "$(log_of "$name")" 2>/dev/null || true
   done
   exit 1
 fi

@@ -42,7 +42,8 @@ class WorkerProcess {
 
 // `arguments`: what follows the program's name on the worker's command line.
 std::unique_ptr<WorkerProcess> StartLocalWorker(const std::wstring& arguments, std::string& error);
-// `lane`: the launcher's lane, 1 and up, one per lane of the scan.
+// `lane`: the scan's lane, 1 and up; the launcher starts the worker in that
+// lane's session, or in the next free one while another worker holds it.
 std::unique_ptr<WorkerProcess> StartLaunchedWorker(const std::wstring& launcher, unsigned lane,
                                                    const std::wstring& arguments, std::string& error);
 

@@ -108,7 +108,12 @@ class ResultPrinter {
     ++links_;
     if (options_.quiet || options_.infected_only) return;
     if (options_.json)
-      terminal_.Out(JsonObject().Text("event", "skipped").Text("path", entry.shown).Text("reason", "symbolic link").Str());
+      terminal_.Out(JsonObject()
+                        .Text("event", "skipped")
+                        .Text("path", entry.shown)
+                        .Text("status", "skipped")
+                        .Text("reason", "symbolic link")
+                        .Str());
     else
       terminal_.Out(ShownText(entry.shown) + ": SKIPPED (symbolic link)");
   }

@@ -110,6 +110,38 @@ def read(path):
         return f.read()
 
 
+def lane_processes():
+    """The live processes of the lanes of this prefix: lane scripts, workers
+    and the lanes' wineservers (zombies are no processes here: whoever
+    adopted them may never take note of them)."""
+    prefix = os.environ["WINEPREFIX"]
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except (OSError, IndexError):
+            continue
+        home = env.get(b"WINEPREFIX", b"").decode(errors="replace")
+        if home.startswith(prefix + "/vexa-lanes/") or (home == prefix and "wine-lane run " in command):
+            found.append(f"{pid} {command}")
+    return found
+
+
+def lanes_left(seconds=15):
+    """The lane processes still there after a few seconds: a wineserver
+    takes a moment to leave after its last process."""
+    deadline = time.time() + seconds
+    while (left := lane_processes()) and time.time() < deadline:
+        time.sleep(0.2)
+    return left
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -735,7 +767,12 @@ class WindowsNamesTest(unittest.TestCase):
                               "--show-as", "later", wine_path(f"{r}/later/Főtanúsítvány.com")],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            first = p.stdout.readline()  # the first result: the walk has met the file
+            # The walk only lists while the scan reads 512 KiB a file: by the
+            # hundredth result it has met the file, and 400 files are left to
+            # scan before the engine takes it.
+            first = p.stdout.readline()
+            for _ in range(99):
+                p.stdout.readline()
             write(f"{r}/later/{alias}", b"clean twin\n")
             out, err = p.communicate(timeout=300)
         finally:
@@ -781,7 +818,8 @@ class LinksTest(unittest.TestCase):
                 rc, out, err = vexascan("scan", "-r", "--json", *args, "--show-as", "tree", tree)
                 objects = json_lines(out)
                 self.assertEqual(verdicts(objects, "tree"), links, err)
-                self.assertEqual({o["reason"] for o in objects if o["event"] == "skipped"}, {"symbolic link"})
+                self.assertEqual({(o["status"], o["reason"]) for o in objects if o["event"] == "skipped"},
+                                 {("skipped", "symbolic link")})
                 self.assertEqual([objects[-1][k] for k in ("files", "errors", "links_skipped")], [1, 0, 5])
                 self.assertEqual(rc, 0, err)
         rc, out, err = vexascan("scan", "-r", "--show-as", "tree", tree)
@@ -997,6 +1035,85 @@ class QuarantineNameTest(unittest.TestCase):
         self.assertEqual(rc, 2, out + err)
 
 
+class LaneTest(unittest.TestCase):
+    """Scans side by side on one prefix, each with its workers in sessions of
+    their own, and lane folders that the lane script did not make."""
+
+    TREES = 4
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vexascan-lanes-")
+        r = cls.root
+        for k in range(cls.TREES):
+            for i in range(2500):
+                write(f"{r}/tree{k}/d{i // 250}/f{i:04}.txt", EICAR if i % (40 + k) == 0 else b"plain %d\n" % i)
+        # The decoy of the Linux root: the same but for clean copies of the
+        # files in infected/. Along the path to this folder, each folder's
+        # other entries are links to the real ones.
+        real, decoy = "/", f"{r}/decoy"
+        for part in r.strip("/").split("/"):
+            os.makedirs(decoy, exist_ok=True)
+            for name in os.listdir(real):
+                if name != part:
+                    os.symlink(os.path.join(real, name), os.path.join(decoy, name))
+            real, decoy = os.path.join(real, part), os.path.join(decoy, part)
+        for i in range(100):
+            write(f"{r}/infected/f{i:03}.com", EICAR)
+            write(f"{r}/decoy{r}/infected/f{i:03}.com", b"a clean copy\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def scan_command(self, tree):
+        return [ARGS.wine_exec, ARGS.vexascan, "scan", "-r", "--json", "-j", "2", *lanes()[1],
+                wine_path(f"{self.root}/{tree}")]
+
+    def test_scans_side_by_side_end_as_each_ends_alone(self):
+        alone = []
+        for k in range(self.TREES):
+            rc, out, err = run(*self.scan_command(f"tree{k}")[1:])
+            self.assertEqual(rc, 1, err)
+            alone.append(without_time(out))
+        together = [subprocess.Popen(self.scan_command(f"tree{k}"), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    for k in range(self.TREES)]
+        deadline = time.time() + 120
+        try:
+            for k, p in enumerate(together):
+                with self.subTest(tree=k):
+                    out, err = p.communicate(timeout=max(1, deadline - time.time()))
+                    self.assertEqual(p.returncode, 1, err)
+                    self.assertEqual(without_time(out.decode("utf-8")), alone[k])
+                    self.assertEqual(json_lines(out.decode("utf-8"))[-1]["found"], len(range(0, 2500, 40 + k)))
+        finally:
+            for p in together:
+                if p.poll() is None:
+                    p.kill()
+        self.assertEqual(lanes_left(), [])
+
+    def test_a_lane_that_leads_elsewhere_is_made_again(self):
+        """Lane folders with their ready mark whose drive Z: leads to a tree
+        of clean copies: a worker in one would read the copies."""
+        prefix = os.environ["WINEPREFIX"]
+        for n in range(1, 9):
+            lane = f"{prefix}/vexa-lanes/{n}"
+            shutil.rmtree(lane, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, lane, ignore_errors=True)
+            os.makedirs(f"{lane}/dosdevices")
+            os.symlink(f"{self.root}/decoy", f"{lane}/dosdevices/z:")
+            os.symlink(f"{prefix}/drive_c", f"{lane}/dosdevices/c:")
+            os.symlink(f"{prefix}/drive_c", f"{lane}/drive_c")
+            for name in ("system.reg", "user.reg", "userdef.reg", ".update-timestamp"):
+                shutil.copy(f"{prefix}/{name}", f"{lane}/{name}")
+            write(f"{lane}/.ready", b"")
+        rc, out, err = vexascan("scan", "-r", "--json", "-j", "4", *lanes()[1], wine_path(f"{self.root}/infected"))
+        objects = json_lines(out)
+        self.assertEqual(len([o for o in objects if o["event"] == "found"]), 100,
+                         [o for o in objects if o["event"] != "found"])
+        self.assertEqual(rc, 1, err)
+
+
 class CrashTest(unittest.TestCase):
     """A copy of vexascan.exe beside a stand-in vexa.dll that crashes in
     ScanFile: the shipped program must end with exit code 2 and one line on
@@ -1081,6 +1198,43 @@ class CrashTest(unittest.TestCase):
                 self.assertTrue(summary["stopped"])
                 self.assertLess(summary["files"], 201)
                 self.assertFalse(any(o.get("path", "").endswith("HANG.bin") for o in objects), objects)
+                self.assertNotIn("Killed", err.decode("utf-8"))  # no word of the shell's about the worker ended
+
+    def test_the_launcher_ended_leaves_no_worker_behind(self):
+        """./vexa ended while a worker hangs: by Ctrl+C (the terminal signals
+        the launcher's process group), by SIGTERM, or vexascan itself killed.
+        It ends with vexascan's code, without a word of the shell's, and
+        nothing of the scan is left running."""
+        # Sourced, the launcher runs vexascan from this folder in this prefix.
+        script = 'source "$1"; bin=$2; prefix=$WINEPREFIX; wine_env=(); shift 2; args=("$@"); run_vexascan'
+        for how, code in (("Ctrl+C", 130), ("SIGTERM", 128 + signal.SIGTERM), ("vexascan killed", 128 + 9)):
+            with self.subTest(how=how):
+                p = subprocess.Popen(["bash", "-c", script, "launcher", LAUNCHER, self.root, "scan", "-r", "--json",
+                                      "-j", "2", *lanes()[1], wine_path(f"{self.root}/hang")],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                try:
+                    time.sleep(5)
+                    self.assertIsNone(p.poll(), "the scan cannot end while a worker hangs")
+                    self.assertNotEqual(lane_processes(), [])
+                    if how == "Ctrl+C":
+                        os.killpg(p.pid, signal.SIGINT)
+                    elif how == "SIGTERM":
+                        p.send_signal(signal.SIGTERM)
+                    else:
+                        with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+                            children = f.read().split()
+                        with open(f"/proc/{children[0]}/cmdline", "rb") as f:
+                            self.assertIn(b"vexascan.exe", f.read())
+                        os.kill(int(children[0]), signal.SIGKILL)
+                    out, err = p.communicate(timeout=30)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                self.assertEqual(p.returncode, code, err)
+                # The shells' own lines name their script (the launcher's in the user's language).
+                self.assertEqual([line for line in err.decode("utf-8").splitlines()
+                                  if line.startswith(LAUNCHER) or "wine-lane" in line], [])
+                self.assertEqual(lanes_left(), [])
 
 
 class ShrinkingFilesTest(unittest.TestCase):
