@@ -90,7 +90,11 @@ FileActionOutcome ScheduleInUse(const std::wstring& path, const std::wstring& ta
   // could lead elsewhere by the time of the restart.
   std::wstring source = path, newName = target;
   std::wstring reached;
-  if (OpenFilePath(look.get(), &reached) && !reached.empty()) {
+  // A verbatim path stays one: as a plain path a reserved name ("aux.com")
+  // names the device, and the restart would act on that.
+  const bool verbatim = path.compare(0, 4, L"\\\\?\\") == 0;
+  if ((verbatim ? platform::FinalPathOf(look.get(), &reached) : OpenFilePath(look.get(), &reached)) &&
+      !reached.empty()) {
     source = FolderOf(reached) + NameOf(path);
     if (rename) newName = source + kQuarantineSuffix;
   }

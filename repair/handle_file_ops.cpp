@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/link_check.h"
+#include "platform/native_path.h"
 #include "platform/system_library.h"
 
 namespace vexa::repair {
@@ -63,7 +64,7 @@ bool HandleFileOpsAvailable() {
 
 DWORD RenameOpenFile(HANDLE file, const std::wstring& newPath) {
   // FILE_RENAME_INFORMATION with the new name in the native form.
-  const std::wstring native = L"\\??\\" + newPath;
+  const std::wstring native = platform::NativePath(newPath);
   struct Header {
     BOOLEAN replaceIfExists;
     HANDLE rootDirectory;

@@ -228,6 +228,31 @@ TEST_F(ExaminedFileTest, FileInUseBeyondAFolderLinkIsScheduledByItsOwnFolder) {
   EXPECT_EQ(scheduled.back(), "\\??\\" + real + ".malicious");
 }
 
+// A reserved name (a device's) is reached only by a verbatim path; the
+// schedule keeps it one, or the restart would be told to rename the device.
+TEST_F(ExaminedFileTest, FileInUseUnderAReservedNameIsScheduledByItsOwnName) {
+  if (!IsNtFamily()) GTEST_SKIP() << "the NT family's schedule";
+  const PendingRenamesGuard pending;
+  const std::string path = "\\\\?\\" + folder_.Path() + "\\aux.com";
+  {
+    const platform::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), kEicar, static_cast<DWORD>(strlen(kEicar)), &written, nullptr));
+  }
+  ComPtr<IReportItem> item = WithAction(engine_.Scanned(path), VEXA_ACTION_RENAME);
+  ASSERT_TRUE(item);
+  HeldFile held(path);
+  ASSERT_TRUE(held.Held());
+  EXPECT_EQ(Repair(item.get()), S_FALSE);
+  const std::vector<std::string> scheduled = PendingRenames();
+  ASSERT_GE(scheduled.size(), 2u);
+  EXPECT_EQ(scheduled[scheduled.size() - 2], "\\??\\" + folder_.Path() + "\\aux.com");
+  EXPECT_EQ(scheduled.back(), "\\??\\" + folder_.Path() + "\\aux.com.malicious");
+  held.Release();
+  DeleteFileA(path.c_str());
+}
+
 TEST_F(ExaminedFileTest, RepairActsOnTheNameAsTheFileSystemSpellsIt) {
   // The engine's items carry upper-cased paths.
   Eicar(folder_, "Mixed.Exe");

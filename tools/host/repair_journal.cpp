@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "platform/file_identity.h"
 #include "platform/link_check.h"
+#include "tools/host/file_by_handle.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records.h"
 
@@ -47,13 +49,6 @@ bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERR
 
 std::string LinkError(const std::wstring& path) {
   return WideToUtf8(path) + " is a link, or a name of a file that has another; it is not used";
-}
-
-// Removes the file the handle holds, the one that was checked, not
-// whatever its name leads to by now.
-bool RemoveByHandle(HANDLE file) {
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // A file left at `path` by an earlier run that ended before it could
@@ -107,13 +102,24 @@ bool WriteReplacing(const std::wstring& path, const std::string& text, std::stri
     RemoveByHandle(file.get());
     return false;
   }
+  // Through the handle that wrote it: the rename replaces the journal's
+  // name itself (a link there is replaced, its target left alone), and what
+  // moves is the name the file was made under, even when a link has taken
+  // it meanwhile; a move by path would carry the link's target over the
+  // journal.
+  if (const DWORD code = RenameByHandle(file.get(), path, true); code != ERROR_SUCCESS) {
+    *error = "cannot replace the repair journal " + WideToUtf8(path) + ": " + ErrorText(code);
+    RemoveByHandle(file.get());
+    return false;
+  }
+  const platform::FileIdentity written = platform::IdentityOf(file.get());
   file.reset();
-  // The move replaces the name itself: a link there would be replaced, its
-  // target left alone.
-  if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *error = "cannot replace the repair journal " + WideToUtf8(path) + ": " + ErrorText(GetLastError());
-    std::string ignored;
-    RemoveLeftover(fresh, &ignored);
+  platform::UniqueFile now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!now || platform::ReachedThroughLink(now.get(), path) || !written.SameFile(platform::IdentityOf(now.get()))) {
+    *error = "the repair journal " + WideToUtf8(path) + " was swapped while it was written anew (" + WideToUtf8(fresh) +
+             " was replaced by another file or a link); what it held is lost";
     return false;
   }
   return true;

@@ -301,6 +301,14 @@ void Repairer::RepairFoundFile(IFileScan* engine, const std::string& path, const
                     : "not repaired: a second look found nothing in it any more");
 }
 
+void Repairer::RefuseLinkedFile(const std::string& shown) {
+  platform::CriticalSectionGuard guard(lock_);
+  RepairPlan plan;
+  plan.type = VEXA_ITEM_FILE;
+  plan.target = shown;
+  Report(plan, "failed", "not repaired: " + FileReasonText(VEXA_REASON_LINK, plan));
+}
+
 // A check's file finding is confirmed when this engine's own scan of the
 // file finds it now; otherwise only a heuristic spoke.
 void Repairer::RepairFinding(IReportItem* item, IFileScan* engine) {
@@ -351,7 +359,10 @@ void Repairer::RemoveDebuggerValue(const std::string& key) {
     return;
   }
   plan.entry.records.push_back(std::move(*record));
-  if (!journal_.Append(FormatEntryStart(plan.entry), &error)) {
+  // Held over the change too, as for every repair: an undo meanwhile would
+  // take the entry that has no outcome yet and lose the change to come.
+  JournalLock journalLock(journal_, &error);
+  if (!journalLock.Held() || !journal_.Append(FormatEntryStart(plan.entry), &error)) {
     Report(plan, "failed", "not repaired: " + error);
     return;
   }

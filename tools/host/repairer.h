@@ -38,6 +38,9 @@ class Repairer {
   // this process's engine looks at it again for the item the repair needs,
   // so a file that changed since is not acted on by an old verdict.
   void RepairFoundFile(IFileScan* engine, const std::string& path, const std::string& shown = std::string());
+  // A found file the user named by a link to it: the link is the user's
+  // way to the file, not the file; nothing is changed, and a failure says why.
+  void RefuseLinkedFile(const std::string& shown);
   // A check's finding. A file that the engine's scan does not find infected
   // now was reported by a heuristic alone: a Debugger value naming it is
   // removed instead, a system program is left, anything else is renamed,

@@ -35,6 +35,9 @@ struct ScanEntry {
   std::string engine_path;  // ANSI, what ScanFile opens
   std::string error;        // UTF-8; set: not scanned, and why
   bool link = false;        // a symbolic link the walk does not follow: not scanned, not an error
+  // An operand that is a link to a file: scanned by the path it leads to,
+  // and never repaired, which would change that file by its own path.
+  bool named_link = false;
   // Set when engine_path is a substitute: the file it must still open after the scan.
   std::optional<FileIdentity> proven;
   ScanOutcome outcome;

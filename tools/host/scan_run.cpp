@@ -77,8 +77,8 @@ class Walker {
     if (attributes == INVALID_FILE_ATTRIBUTES) return AddError(root.text, ErrorText(GetLastError()));
     const std::wstring resolved = FinalPathOf(path);
     const std::wstring& walked = resolved.empty() ? path : resolved;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) WalkFolder(walked, root.text, root.separator);
-    else AddFile(EnginePathOf(walked), root.text);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return WalkFolder(walked, root.text, root.separator);
+    AddFile(EnginePathOf(walked), root.text, LinkCheck().IsLink(path));
   }
 
   void Finish() {
@@ -179,9 +179,10 @@ class Walker {
     WalkFolder(target, shown, separator);
   }
 
-  void AddFile(EnginePath path, const std::string& shown) {
+  void AddFile(EnginePath path, const std::string& shown, bool named_link = false) {
     ScanEntry entry;
     entry.shown = shown;
+    entry.named_link = named_link;
     entry.engine_path = std::move(path.ansi);
     entry.error = std::move(path.error);
     entry.proven = path.proven;

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/link_check.h"
 #include "platform/unique_handle.h"
+#include "tools/host/file_by_handle.h"
 #include "tools/host/report_item_reader.h"
 #include "tools/host/text_encoding.h"
 #include "tools/host/undo_records_scope.h"
@@ -147,9 +149,20 @@ UndoOutcome UndoFileRename(const JournalRecord& r, const std::string& outcome) {
                    ")");
   const bool original = FileExists(*path), renamed = FileExists(*target);
   if (renamed && !original) {
-    // Without MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
-    if (!MoveFileExW(target->c_str(), path->c_str(), 0))
-      return Failed(shown + ": cannot rename it back: " + ErrorText(GetLastError()));
+    // The quarantined file as the repair left it: a plain file of that
+    // folder, not a link someone put in its place.
+    platform::UniqueFile file(CreateFileW(target->c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return Failed(shown + ": cannot rename it back: " + ErrorText(GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        platform::ReachedThroughLink(file.get(), *target))
+      return Refused(shown + ": " + r[2] + " is a folder or a link (or has a second name), not the file a repair "
+                     "renamed; nothing moved");
+    if (const DWORD error = RenameByHandle(file.get(), *path, false); error != ERROR_SUCCESS)
+      return Failed(shown + ": cannot rename it back: " + ErrorText(error));
+    file.reset();
     if (!FileExists(*path) || FileExists(*target))
       return Failed(shown + ": the rename back reported success, but the file is not under its name");
     return Restored(shown + ": renamed back from " + r[2]);

@@ -106,12 +106,18 @@ bool UndoMayRenameBack(std::string_view path, std::string_view target) {
   if (target.size() != path.size() + kSuffix.size() || target.substr(0, path.size()) != path ||
       target.substr(path.size()) != kSuffix)
     return false;
-  std::string_view rest;
-  if (path.size() > 3 && path[1] == ':' && path[2] == '\\' && Lower(path[0]) >= 'a' && Lower(path[0]) <= 'z') {
-    rest = path.substr(3);
-  } else if (path.size() > 2 && path.substr(0, 2) == "\\\\" && path.substr(0, 4) != "\\\\?\\" &&
-             path.substr(0, 4) != "\\\\.\\") {
-    rest = path.substr(2);
+  // A verbatim path (a name no other path can carry, such as "aux.com" or
+  // "e.com."): a drive or network path after its prefix.
+  std::string_view rest = path;
+  const bool verbatim = rest.substr(0, 4) == "\\\\?\\";
+  if (verbatim) rest.remove_prefix(4);
+  if (rest.size() > 3 && rest[1] == ':' && rest[2] == '\\' && Lower(rest[0]) >= 'a' && Lower(rest[0]) <= 'z') {
+    rest.remove_prefix(3);
+  } else if (verbatim && rest.size() > 4 && Same(rest.substr(0, 4), "UNC\\")) {
+    rest.remove_prefix(4);
+  } else if (!verbatim && rest.size() > 2 && rest.substr(0, 2) == "\\\\" && rest.substr(0, 4) != "\\\\?\\" &&
+             rest.substr(0, 4) != "\\\\.\\") {
+    rest.remove_prefix(2);
   } else {
     return false;
   }

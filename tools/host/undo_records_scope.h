@@ -26,8 +26,8 @@ bool UndoMayRemoveKey(long root, std::string_view key);
 bool UndoMayWriteIniEntry(std::string_view file, std::string_view section, std::string_view entry,
                           std::string_view windowsFolder);
 // A rename undo puts back: `target` is exactly `path` + ".malicious", and
-// `path` a full path (drive or network) with no empty, "." or ".." part and
-// no stream name.
+// `path` a full path (drive or network, verbatim or not) with no empty, "."
+// or ".." part and no stream name.
 bool UndoMayRenameBack(std::string_view path, std::string_view target);
 
 }  // namespace vexa::host

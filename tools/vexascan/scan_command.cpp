@@ -53,7 +53,8 @@ class ResultPrinter {
       ++files_;
       ++found_;
       Finding(entry);
-      if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path, entry.shown);
+      if (repairer_ && entry.named_link) repairer_->RefuseLinkedFile(entry.shown);
+      else if (repairer_) repairer_->RepairFoundFile(engine_, entry.engine_path, entry.shown);
     } else if (quarantine_.Skips(entry.engine_path, entry.shown)) {
       // The engine passed it by for its name: never "OK".
     } else {

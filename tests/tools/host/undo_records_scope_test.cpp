@@ -71,6 +71,8 @@ TEST(UndoRecordsScope, IniEntriesOnlyTheThreeOfTheWindowsFolder) {
 TEST(UndoRecordsScope, RenameBackOnlyFromTheSameNameWithItsSuffix) {
   EXPECT_TRUE(UndoMayRenameBack("C:\\T\\a.exe", "C:\\T\\a.exe.malicious"));
   EXPECT_TRUE(UndoMayRenameBack("\\\\server\\share\\a.exe", "\\\\server\\share\\a.exe.malicious"));
+  EXPECT_TRUE(UndoMayRenameBack("\\\\?\\C:\\T\\aux.com", "\\\\?\\C:\\T\\aux.com.malicious"));
+  EXPECT_TRUE(UndoMayRenameBack("\\\\?\\UNC\\server\\share\\e.com.", "\\\\?\\UNC\\server\\share\\e.com..malicious"));
   const struct {
     const char* path;
     const char* target;
@@ -84,7 +86,10 @@ TEST(UndoRecordsScope, RenameBackOnlyFromTheSameNameWithItsSuffix) {
       {"C:\\T\\a.exe:stream", "C:\\T\\a.exe:stream.malicious"},
       {"C:\\T/../a.exe", "C:\\T/../a.exe.malicious"},
       {"a.exe", "a.exe.malicious"},
-      {"\\\\?\\C:\\a.exe", "\\\\?\\C:\\a.exe.malicious"},
+      {"\\\\?\\C:\\T\\..\\a.exe", "\\\\?\\C:\\T\\..\\a.exe.malicious"},
+      {"\\\\?\\C:a.exe", "\\\\?\\C:a.exe.malicious"},
+      {"\\\\?\\GLOBALROOT\\Device\\a.exe", "\\\\?\\GLOBALROOT\\Device\\a.exe.malicious"},
+      {"\\\\.\\C:\\a.exe", "\\\\.\\C:\\a.exe.malicious"},
       {"C:\\", "C:\\.malicious"},
   };
   for (const auto& r : refused) EXPECT_FALSE(UndoMayRenameBack(r.path, r.target)) << r.path << " <- " << r.target;

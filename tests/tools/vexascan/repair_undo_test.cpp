@@ -15,6 +15,7 @@
 #include "tests/repair/host_item.h"
 #include "tests/support/iat_patch.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_side.h"
 #include "tests/support/vexa_dll.h"
 #include "tools/vexascan/commands.h"
 #include "tools/host/journal_undo.h"
@@ -34,6 +35,8 @@ using test::HostItem;
 using test::IatPatch;
 using test::TempFolder;
 using test::VexaDll;
+using test::RunUnix;
+using test::UnixPath;
 
 constexpr long kRootCurrentUser = static_cast<long>(0x80000001UL);
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -391,33 +394,23 @@ TEST_F(RepairUndoTest, OnlyTheChosenRepairsAreUndone) {
 // A repair that comes while an undo is between reading the journal and
 // writing it back: it waits for the undo, and its entry is not lost.
 std::function<void()> g_during_undo;
-BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags);
-BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to);
 IatPatch* g_move_patch = nullptr;
-IatPatch* g_move_ansi_patch = nullptr;
 
-void RunOnce() {
-  if (std::function<void()> once = std::exchange(g_during_undo, nullptr)) once();
-}
-BOOL WINAPI MoveDuringUndo(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  RunOnce();
-  return g_move_patch->Original<decltype(&MoveFileExW)>()(from, to, flags);
-}
-BOOL WINAPI MoveDuringUndoAnsi(const char* from, const char* to) {
-  RunOnce();
-  return g_move_ansi_patch->Original<decltype(&MoveFileA)>()(from, to);
+BOOL WINAPI MoveDuringUndo(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
+  if (kind == FileRenameInfo) {
+    if (std::function<void()> once = std::exchange(g_during_undo, nullptr)) once();
+  }
+  return g_move_patch->Original<decltype(&SetFileInformationByHandle)>()(file, kind, info, size);
 }
 
 TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
   ComPtr<IReportItem> found = FoundFile("new.exe");
   const std::string old = folder_.Write("old.exe.malicious", std::string("renamed earlier"));
   WriteJournal({{"file", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\old.exe"))}, "done"}});
-  IatPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&MoveDuringUndo));
-  IatPatch moveAnsi(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileA",
-                    reinterpret_cast<const void*>(&MoveDuringUndoAnsi));
-  ASSERT_TRUE(move.Active() || moveAnsi.Active());
+  IatPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "SetFileInformationByHandle",
+                reinterpret_cast<const void*>(&MoveDuringUndo));
+  ASSERT_TRUE(move.Active());
   g_move_patch = &move;
-  g_move_ansi_patch = &moveAnsi;
   std::thread repair;
   // Undo's first move is its rename back: the repair starts then, and is
   // given a while to get its entry in (it may not: it has to wait).
@@ -437,6 +430,85 @@ TEST_F(RepairUndoTest, RepairDuringAnUndoWaitsAndKeepsItsEntry) {
   ASSERT_TRUE(FileExists(folder_.Path() + "\\new.exe.malicious"));
   EXPECT_EQ(Undo(), kExitClean);
   EXPECT_TRUE(FileExists(folder_.Path() + "\\new.exe")) << "the repair's entry was lost";
+}
+
+// The journal written anew: its temporary file swapped for a link to a
+// user's file between its write and its move over the journal, from the
+// Linux side as a process watching the folder could. The user's file stays
+// where it is; undo says the journal was lost.
+IatPatch* g_flush_patch = nullptr;
+std::string g_fresh_journal, g_victim;
+BOOL WINAPI FlushThenSwap(HANDLE file) {
+  const BOOL ok = g_flush_patch->Original<decltype(&FlushFileBuffers)>()(file);
+  if (!g_fresh_journal.empty() && FileExists(g_fresh_journal)) {
+    const std::string moved = g_fresh_journal + "-moved";
+    RunUnix("/bin/sh",
+            {"-c", "mv \"$0\" \"$1\" && ln -s \"$2\" \"$0\"", UnixPath(g_fresh_journal), UnixPath(moved),
+             UnixPath(g_victim)},
+            [&] { return FileExists(moved) && FileExists(g_fresh_journal); });
+    g_fresh_journal.clear();
+  }
+  return ok;
+}
+
+TEST_F(RepairUndoTest, LinkSwappedInForTheNewJournalLeavesItsTargetAlone) {
+  const TempFolder elsewhere;
+  g_victim = elsewhere.Write("victim.txt", std::string("precious"));
+  folder_.Write("a.exe.malicious", std::string("a"));
+  folder_.Write("b.exe.malicious", std::string("b"));
+  folder_.Write("b.exe", std::string("took the name"));  // kept: the journal is written anew
+  WriteJournal({{"file a", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\a.exe"))}, "done"},
+                {"file b", {FileRenameRecord(Utf8ToWide(folder_.Path() + "\\b.exe"))}, "done"}});
+  IatPatch flush(GetModuleHandleA(nullptr), "kernel32.dll", "FlushFileBuffers",
+                 reinterpret_cast<const void*>(&FlushThenSwap));
+  ASSERT_TRUE(flush.Active());
+  g_flush_patch = &flush;
+  g_fresh_journal = options_.journal + ".new";
+  EXPECT_EQ(Undo(), kExitError);
+  EXPECT_TRUE(g_fresh_journal.empty()) << "the swap happened";
+  g_fresh_journal.clear();
+  std::ifstream victim(g_victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+  EXPECT_TRUE(FileExists(folder_.Path() + "\\a.exe"));
+}
+
+// While the Debugger value of a hijack goes, no undo or other repair can
+// take the journal's lock: one that did would find the entry with no
+// outcome, take it out, and the removal to come could never be undone.
+IatPatch* g_delete_value_patch = nullptr;
+std::string g_lock_file;
+bool g_lock_was_free = false;
+LONG WINAPI DeleteValueWithTheLockProbed(HKEY key, const char* name) {
+  platform::UniqueFile lock(CreateFileA(g_lock_file.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+  OVERLAPPED at = {};
+  g_lock_was_free =
+      !lock || LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  return g_delete_value_patch->Original<decltype(&RegDeleteValueA)>()(key, name);
+}
+
+TEST_F(RepairUndoTest, DebuggerValueGoesUnderTheJournalsLock) {
+  const std::string program = folder_.Write("tool.exe", std::string("MZ a clean program"));
+  const std::string key =
+      "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\victim.exe";
+  SetValue(HKEY_LOCAL_MACHINE, key, "Debugger", REG_SZ, program + '\0');
+  IatPatch remove(GetModuleHandleA(nullptr), "advapi32.dll", "RegDeleteValueA",
+                  reinterpret_cast<const void*>(&DeleteValueWithTheLockProbed));
+  ASSERT_TRUE(remove.Active());
+  g_delete_value_patch = &remove;
+  g_lock_file = options_.journal + ".lock";
+  g_lock_was_free = true;
+  ComPtr<IFileScan> scan;
+  (*kernel_)->QueryInterface(IID_IFileScan, reinterpret_cast<void**>(scan.put()));
+  HostItem finding;
+  finding.Integer("Type", VEXA_ITEM_FILE).Text("Filename", program);
+  repairer_->RepairFinding(&finding, scan.get());
+  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, key, "Debugger").present);
+  EXPECT_FALSE(g_lock_was_free) << "the value went while another could take the journal";
+  EXPECT_EQ(Undo(), kExitClean);
+  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, key, "Debugger").present);
+  EXPECT_TRUE(FileExists(program));
 }
 
 }  // namespace

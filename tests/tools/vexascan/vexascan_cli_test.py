@@ -1210,7 +1210,7 @@ class CrashTest(unittest.TestCase):
         for how, code in (("Ctrl+C", 130), ("SIGTERM", 128 + signal.SIGTERM), ("vexascan killed", 128 + 9)):
             with self.subTest(how=how):
                 p = subprocess.Popen(["bash", "-c", script, "launcher", LAUNCHER, self.root, "scan", "-r", "--json",
-                                      *self.NO_LIBRARY, "-j", "2", *lanes()[1], wine_path(f"{self.root}/hang")],
+                                      "--allow-no-signatures", "-j", "2", *lanes()[1], wine_path(f"{self.root}/hang")],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
                 try:
                     time.sleep(5)

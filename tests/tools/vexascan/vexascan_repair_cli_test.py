@@ -174,9 +174,32 @@ class FileRepairRulesTest(unittest.TestCase):
                                     "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
             self.assertEqual(rc, 2, out + err)
             self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
+            # Named as an operand it is scanned by the path it leads to, and
+            # still never repaired.
+            rc, out, err = vexascan("scan", "--action", action, "--journal", self.journal,
+                                    "--show-as", "scanned/link.com", wine_path(f"{self.root}/scanned/link.com"))
+            self.assertEqual(rc, 2, out + err)
+            self.assertIn("scanned/link.com: EICAR-Test-File FOUND", out)
+            self.assertIn("REPAIR FAILED scanned/link.com: not repaired: it is reached through a link", err)
             self.assertEqual(read(f"{self.root}/elsewhere/target.com"), EICAR)
             self.assertTrue(os.path.islink(f"{self.root}/scanned/link.com"))
             self.assertEqual(os.listdir(f"{self.root}/scanned"), ["link.com"])
+
+    def test_undo_never_moves_what_a_link_in_place_of_the_quarantined_file_leads_to(self):
+        write(f"{self.root}/scanned/e.com", EICAR)
+        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                wine_path(f"{self.root}/scanned"))
+        self.assertEqual(rc, 1, out + err)
+        victim = f"{self.root}/elsewhere/target.com"
+        os.remove(f"{self.root}/scanned/e.com.malicious")
+        os.symlink(victim, f"{self.root}/scanned/e.com.malicious")
+        rc, out, err = vexascan("undo", "--journal", self.journal)
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("UNDO REFUSED", err)
+        self.assertEqual(read(victim), EICAR)
+        self.assertEqual(os.listdir(f"{self.root}/scanned"), ["e.com.malicious"])
+        self.assertTrue(os.path.islink(f"{self.root}/scanned/e.com.malicious"))
+        self.assertIn("Repairs kept in the journal: 1", out)
 
     def test_an_older_quarantined_copy_is_never_replaced(self):
         write(f"{self.root}/scanned/e.com", EICAR)
@@ -209,18 +232,21 @@ class FileRepairRulesTest(unittest.TestCase):
         finally:
             subprocess.run(["chattr", "-i", path])
 
-    def test_a_name_outside_the_code_page_keeps_its_name(self):
-        name = "F\u0151tan\u00fas\u00edtv\u00e1ny.com"
-        write(f"{self.root}/scanned/{name}", EICAR)
-        rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
-                                "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
-        self.assertEqual(rc, 1, out + err)
-        self.assertIn(f"REPAIRED scanned/{name}: renamed to scanned/{name}.malicious", out)
-        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name + ".malicious"])
-        rc, out, err = vexascan("undo", "--journal", self.journal)
-        self.assertEqual(rc, 0, out + err)
-        self.assertEqual(os.listdir(f"{self.root}/scanned"), [name])
-        self.assertEqual(read(f"{self.root}/scanned/{name}"), EICAR)
+    def test_a_name_outside_the_code_page_or_reserved_keeps_its_name(self):
+        # The second is the name of a device, which only a verbatim path reaches.
+        for name in ("F\u0151tan\u00fas\u00edtv\u00e1ny.com", "aux.com"):
+            with self.subTest(name=name):
+                write(f"{self.root}/scanned/{name}", EICAR)
+                rc, out, err = vexascan("scan", "--action", "rename", "--journal", self.journal,
+                                        "--show-as", "scanned", wine_path(f"{self.root}/scanned"))
+                self.assertEqual(rc, 1, out + err)
+                self.assertIn(f"REPAIRED scanned/{name}: renamed to scanned/{name}.malicious", out)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), [name + ".malicious"])
+                rc, out, err = vexascan("undo", "--journal", self.journal)
+                self.assertEqual(rc, 0, out + err)
+                self.assertEqual(os.listdir(f"{self.root}/scanned"), [name])
+                self.assertEqual(read(f"{self.root}/scanned/{name}"), EICAR)
+                os.remove(f"{self.root}/scanned/{name}")
 
 
 IFEO_KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options"

@@ -1,0 +1,43 @@
+# The version as the four numbers Windows keeps (a shorter project version
+# padded with zeros), for the resources and the setup.
+set(VEXA_VERSION_NUMBERS "")
+foreach(part ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+  list(APPEND VEXA_VERSION_NUMBERS ${part})
+endforeach()
+list(LENGTH VEXA_VERSION_NUMBERS count)
+while(count LESS 4)
+  list(APPEND VEXA_VERSION_NUMBERS 0)
+  math(EXPR count "${count} + 1")
+endwhile()
+list(JOIN VEXA_VERSION_NUMBERS "." VEXA_VERSION4)
+
+# vexa_version_resource(TARGET DESCRIPTION [FILENAME NAME])
+# Gives a Windows binary the version resource of the one project version
+# (project() in the top CMakeLists.txt), from the shared template
+# cmake/version.rc.in. FILENAME is the "OriginalFilename" text (default: the
+# target's output file name).
+function(vexa_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(V "" "FILENAME" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(VEXA_FILE_TYPE VFT_DLL)
+    set(suffix .dll)
+  else()
+    set(VEXA_FILE_TYPE VFT_APP)
+    set(suffix .exe)
+  endif()
+  set(VEXA_INTERNAL_NAME ${target})
+  if(V_FILENAME)
+    set(VEXA_ORIGINAL_FILENAME ${V_FILENAME})
+  else()
+    set(VEXA_ORIGINAL_FILENAME ${target}${suffix})
+  endif()
+  set(VEXA_FILE_DESCRIPTION "${description}")
+  list(JOIN VEXA_VERSION_NUMBERS "," VEXA_VERSION_COMMAS)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
