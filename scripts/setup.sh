@@ -2,8 +2,10 @@
 # Installs what building and testing vexa needs on a Debian machine (bookworm):
 # cmake, mingw-w64 (i686), Wine with its 32-bit part, GoogleTest sources,
 # Google Benchmark, clang with the sanitizer and libFuzzer runtimes, and the
-# zh_CN.UTF-8 locale that GBK file names need under Wine, NSIS for the setup
-# and a virtual display for the setup's test. Idempotent.
+# zh_CN.UTF-8 locale that GBK file names need under Wine, NSIS for the setup,
+# a virtual display for the setup's and the desktop window's tests, and for
+# the window a font with Chinese glyphs and the picture tools and OCR its
+# tests use. Idempotent.
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -22,6 +24,9 @@ command -v make >/dev/null || need+=(make)
 command -v python3 >/dev/null || need+=(python3)
 command -v makensis >/dev/null || need+=(nsis)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+dpkg -s fonts-wqy-microhei >/dev/null 2>&1 || need+=(fonts-wqy-microhei)
+command -v import >/dev/null || need+=(imagemagick)
+command -v tesseract >/dev/null || need+=(tesseract-ocr)
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"

@@ -10,6 +10,7 @@ namespace vexa::host {
 namespace {
 
 const char* volatile g_consequence = "; the scan did not finish";
+const char* volatile g_program = "vexascan";
 
 // The process may be in any state here: no allocation, no C runtime
 // formatting, no locks; one WriteFile and the end.
@@ -33,7 +34,8 @@ void AppendHex(char*& at, const char* end, unsigned long value) {
   DWORD mode = 0;
   // On a console the live progress line may hold the cursor mid-line.
   if (GetConsoleMode(err, &mode)) AppendText(at, end, "\r\n");
-  AppendText(at, end, "vexascan: crashed (");
+  AppendText(at, end, g_program);
+  AppendText(at, end, ": crashed (");
   AppendText(at, end, what);
   if (record != nullptr) {
     AppendText(at, end, " ");
@@ -64,7 +66,8 @@ void OnAbort(int) { EndCrashed("abort", nullptr); }
 
 void SayCrashEndsWorker() { g_consequence = " in a scan worker; the scan goes on without its batch"; }
 
-void InstallCrashHandler() {
+void InstallCrashHandler(const char* program) {
+  g_program = program;
   SetUnhandledExceptionFilter(OnUnhandledException);
   std::set_terminate(OnTerminate);
   std::signal(SIGABRT, OnAbort);

@@ -10,7 +10,8 @@ namespace vexa::host {
 
 constexpr unsigned kExitCrashed = 2;
 
-void InstallCrashHandler();
+// `program`: the name the line begins with.
+void InstallCrashHandler(const char* program = "vexascan");
 // In a scan worker the line says that the scan that started it goes on.
 void SayCrashEndsWorker();
 

@@ -15,6 +15,7 @@ struct RepairReport {
   std::string target;       // what was repaired, for the user
   const char* result = "";  // "done", "scheduled" or "failed"
   std::string text;         // what was done, or why not
+  std::string what;         // its journal entry's "what", as the history shows it
 };
 
 class HostOutput {

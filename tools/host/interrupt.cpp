@@ -35,4 +35,15 @@ HANDLE InterruptEvent() { return EventSlot().get(); }
 
 bool InterruptRequested() { return InterlockedCompareExchange(&requested, 0, 0) != 0; }
 
+void RequestInterrupt() {
+  InterlockedExchange(&requested, 1);
+  SetEvent(InterruptEvent());
+}
+
+void ClearInterrupt() {
+  ResetEvent(InterruptEvent());
+  InterlockedExchange(&requested, 0);
+  InterlockedExchange(&presses, 0);
+}
+
 }  // namespace vexa::host

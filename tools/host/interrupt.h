@@ -11,6 +11,9 @@ void InstallInterruptHandler();
 // Manual-reset event, signalled by the first press.
 HANDLE InterruptEvent();
 bool InterruptRequested();
+// A window's Stop asks as the first press does; Clear readies the next run.
+void RequestInterrupt();
+void ClearInterrupt();
 
 }  // namespace vexa::host
 

@@ -387,6 +387,7 @@ void Repairer::Report(const RepairPlan& plan, const char* result, const std::str
   report.target = plan.target;
   report.result = result;
   report.text = text;
+  report.what = plan.entry.what;
   output_.Repaired(report);
 }
 

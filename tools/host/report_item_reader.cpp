@@ -56,6 +56,17 @@ const char* KindName(const std::optional<long>& type) {
   }
 }
 
+std::string ShownPropertyValue(const ItemProperty& p) {
+  if (p.text) return *p.text;
+  if (!p.number) return "(not set)";
+  if (p.name == "Root") {
+    const std::string hex = Hex32(static_cast<unsigned long>(*p.number));
+    const char* name = RegistryRootName(*p.number);
+    return name ? hex + " (" + name + ")" : hex;
+  }
+  return std::to_string(*p.number);
+}
+
 const char* RegistryRootName(long root) {
   switch (static_cast<unsigned long>(root)) {
     case 0x80000000UL: return "HKEY_CLASSES_ROOT";

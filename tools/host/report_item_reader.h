@@ -33,6 +33,10 @@ ItemReport ReadItem(IReportItem* item);
 // "registry", "file", "ini" or "unknown".
 const char* KindName(const std::optional<long>& type);
 
+// A property's value as the user reads it (UTF-8): its text, its number, a
+// root as its number and name, or "(not set)".
+std::string ShownPropertyValue(const ItemProperty& p);
+
 // The name of a predefined registry root given by its handle value, as a
 // registry item's "Root" carries it; null for any other value.
 const char* RegistryRootName(long root);

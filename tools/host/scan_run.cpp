@@ -379,8 +379,16 @@ constexpr std::uint64_t kBatchesBeforeWorkers = 2;
 
 }  // namespace
 
-ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
-                        const std::function<void(const ScanEntry&)>& result) {
+std::string ScanFailureText(HRESULT hr) {
+  if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
+  if (hr == VEXA_E_READ_FAULT) return "could not be read: it shrank while it was scanned, or a read failed";
+  if (hr == E_OUTOFMEMORY) return "not scanned: out of memory";
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return "could not be read: " + ErrorText(HRESULT_CODE(hr));
+  return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
+}
+
+void RunScanOf(const ScanOptions& options, IFileScan* engine, const std::function<void(const ScanEntry&)>& result,
+               const std::function<void(const ScanRunResult&)>& ended) {
   ScanRunResult run;
   const std::size_t jobs = JobCount(options);
   ScanPipeline pipeline(kBatchesPerLane * jobs + kBatchesBeforeWorkers, [&](const ScanEntry& entry) {
@@ -406,14 +414,15 @@ ScanRunResult RunScanOf(const ScanOptions& options, IFileScan* engine,
   if (started && !lanes.Started()) started = lanes.Start(MakeLanes(1, options, engine));
   if (!started) {
     run.start_error = GetLastError();
-    return run;
+    ended(run);
+    return;
   }
   run.started = true;
   pipeline.Close();
   lanes.Wait();
   run.stopped = pipeline.Stopping();
   run.seconds = clock.Seconds();
-  return run;
+  ended(run);
 }
 
 }  // namespace vexa::host

@@ -18,6 +18,11 @@ struct ShownRoot {
 // The root shown for an operand: `shown_as` when given, else the operand.
 ShownRoot ShownRootOf(std::string_view operand, std::string_view shown_as);
 
+// A Windows path on `drive` ("Z:", the drive that is the Linux root under
+// Wine) in its Linux form: "Z:\home\u" is "/home/u". Empty for a path on
+// any other drive, which shows as it is.
+std::string LinuxFormOf(std::string_view path, std::string_view drive);
+
 // `folder` (as shown) joined with an entry's name; no separator is doubled.
 std::string ShownChild(std::string_view folder, std::string_view name, char separator);
 

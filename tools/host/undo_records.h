@@ -5,6 +5,7 @@
 #ifndef VEXA_TOOLS_HOST_UNDO_RECORDS_H
 #define VEXA_TOOLS_HOST_UNDO_RECORDS_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>

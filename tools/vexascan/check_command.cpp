@@ -35,17 +35,6 @@ const char* ModeName(int mode) {
   }
 }
 
-std::string ShownValue(const ItemProperty& p) {
-  if (p.text) return *p.text;
-  if (!p.number) return "(not set)";
-  if (p.name == "Root") {
-    const std::string hex = Hex32(static_cast<unsigned long>(*p.number));
-    const char* name = RegistryRootName(*p.number);
-    return name ? hex + " (" + name + ")" : hex;
-  }
-  return std::to_string(*p.number);
-}
-
 // The sink is a plain object on the command's stack: the engine takes no
 // reference on it, and it outlives the check because RunCheck clears the
 // sink slot only after the worker has ended. Every event arrives on the
@@ -117,7 +106,7 @@ class CheckPrinter final : public IScanEvents {
                   (headline.empty() ? "" : ": " + ShownText(ReadableEngineText(headline, english_))) +
                   (signatures_ ? "" : " (no signatures loaded)"));
     for (const ItemProperty& p : report.properties)
-      terminal_.Out("    " + p.name + ": " + ShownText(ReadableEngineText(ShownValue(p), english_ && p.text)));
+      terminal_.Out("    " + p.name + ": " + ShownText(ReadableEngineText(ShownPropertyValue(p), english_ && p.text)));
     return S_OK;
   }
 

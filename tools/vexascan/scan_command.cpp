@@ -23,14 +23,6 @@ using namespace vexa::host;
 
 namespace {
 
-std::string ScanFailureText(HRESULT hr) {
-  if (hr == VEXA_E_NOT_DISK_FILE) return "not a regular file (a device, pipe, FIFO or socket)";
-  if (hr == VEXA_E_READ_FAULT) return "could not be read: it shrank while it was scanned, or a read failed";
-  if (hr == E_OUTOFMEMORY) return "not scanned: out of memory";
-  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return "could not be read: " + ErrorText(HRESULT_CODE(hr));
-  return "the engine could not scan it (" + Hex32(static_cast<unsigned long>(hr)) + ")";
-}
-
 // Every result passes here, in walk order: the one place a scan result is
 // shown and counted. Each path met counts once: as scanned (the engine
 // examined it), as skipped (the engine passed it by, unexamined, for its
@@ -176,14 +168,18 @@ int RunScan(const Options& options, Terminal& terminal) {
     scan.shown_paths[i] = "stdin";
   }
   ResultPrinter printer(options, terminal, engine->FileScan(), repairer.get(), engine->SignaturesLoaded());
-  const ScanRunResult run =
-      RunScanOf(scan, engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); });
-  if (!run.started) {
-    ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(run.start_error));
-    return kExitError;
-  }
-  printer.PrintSummary(run.stopped, run.seconds);
-  return printer.ExitCode(run.stopped);
+  int exit_code = kExitError;
+  RunScanOf(
+      scan, engine->FileScan(), [&](const ScanEntry& e) { printer.Print(e); },
+      [&](const ScanRunResult& run) {
+        if (!run.started) {
+          ReportError(terminal, options, {}, "cannot start a scanning thread: " + ErrorText(run.start_error));
+          return;
+        }
+        printer.PrintSummary(run.stopped, run.seconds);
+        exit_code = printer.ExitCode(run.stopped);
+      });
+  return exit_code;
 }
 
 }  // namespace vexa::vexascan

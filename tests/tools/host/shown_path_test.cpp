@@ -29,5 +29,27 @@ TEST(ShownPath, ChildrenFollowTheOperandAsTheUserWroteIt) {
   }
 }
 
+TEST(ShownPath, PathsOnTheLinuxRootDriveShowInLinuxForm) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"Z:\\home\\u\\Downloads", "/home/u/Downloads"},
+      {"z:/etc/", "/etc"},
+      {"Z:\\", "/"},
+      {"Z:", "/"},
+      {"Z:\\下载\\木马.exe", "/下载/木马.exe"},
+      {"C:\\windows", ""},  // another drive shows as it is
+      {"Z:relative", ""},
+      {"\\\\server\\share", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(LinuxFormOf(c.path, "Z:"), c.shown);
+  }
+  EXPECT_EQ(LinuxFormOf("Z:\\a", ""), "");
+}
+
 }  // namespace
 }  // namespace vexa::host
