@@ -10,6 +10,10 @@ UndoStart UndoJournal(const std::string& file, const std::function<bool(std::siz
                       const std::function<void(const JournalEntry&, const UndoOutcome&)>& each, UndoTally* tally,
                       std::string* error) {
   RepairJournal journal(file);
+  if (!journal.Exists()) {
+    *error = "there is no repair journal " + journal.Path();
+    return UndoStart::NoJournal;
+  }
   const JournalLock lock(journal, error);
   if (!lock.Held()) return UndoStart::Failed;
   std::vector<JournalEntry> entries;

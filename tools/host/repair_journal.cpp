@@ -142,6 +142,10 @@ std::vector<JournalEntry> Upgraded(const ParsedJournal& journal) {
 RepairJournal::RepairJournal(const std::string& file)
     : path_(file.empty() ? DefaultJournalPath() : file), wide_(Utf8ToWide(path_)) {}
 
+bool RepairJournal::Exists() const {
+  return GetFileAttributesW(wide_.c_str()) != INVALID_FILE_ATTRIBUTES || !Missing(GetLastError());
+}
+
 bool RepairJournal::Lock(std::string* error) {
   const std::wstring path = wide_ + L".lock";
   platform::UniqueFile file;

@@ -27,6 +27,9 @@ class RepairJournal {
   explicit RepairJournal(const std::string& file);
 
   const std::string& Path() const { return path_; }  // UTF-8
+  // Whether anything is at the journal's path, without taking its lock, so
+  // that a look for a journal that is not there leaves no lock file behind.
+  bool Exists() const;
 
   // Takes the lock, waiting while another holds it; false with `error`
   // when the lock file cannot be used. The calls below need the lock.

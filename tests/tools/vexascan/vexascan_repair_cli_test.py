@@ -369,6 +369,7 @@ class JournalFileTest(unittest.TestCase):
         rc, out, err = vexascan("undo", "--journal", wine_path(self.journal))
         self.assertEqual(rc, 2, out + err)
         self.assertIn("no repair journal", err)
+        self.assertFalse(os.path.exists(self.journal + ".lock"), "a look for no journal leaves no lock file")
 
     def test_link_in_place_of_the_journal_is_not_followed(self):
         # Even a link to a journal: what it points at is not this journal.
