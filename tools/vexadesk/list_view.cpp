@@ -8,12 +8,12 @@ namespace vexa::vexadesk {
 
 void AddListColumns(HWND list, std::initializer_list<ListColumn> columns) {
   int c = 0;
-  for (const ListColumn& spec : columns) {
-    std::wstring title = Text(spec.title);
+  for (const ListColumn& wanted : columns) {
+    std::wstring title = Text(wanted.title);
     LVCOLUMNW column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = title.data();
-    column.cx = spec.width;
+    column.cx = wanted.width;
     column.iSubItem = c;
     SendMessageW(list, LVM_INSERTCOLUMNW, c++, reinterpret_cast<LPARAM>(&column));
   }
