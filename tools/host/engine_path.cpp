@@ -78,6 +78,19 @@ std::optional<EnginePath> Proven(const std::vector<std::wstring>& candidates, co
   return std::nullopt;
 }
 
+// The paths that may open an entry whose name no path carries as it is,
+// best first (empty ones stand for none). A verbatim path keeps a trailing
+// dot or a device name a file; the short name stands in for a forbidden
+// character (which a verbatim path may read as a wildcard).
+std::vector<std::wstring> SubstitutesOf(const std::wstring& folder, const std::wstring& name,
+                                        const std::wstring& short_name, NameForm form) {
+  const std::wstring verbatim = VerbatimChild(folder, name);
+  const std::wstring path = JoinWide(folder, name.c_str());
+  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
+  if (form == NameForm::Verbatim) return {verbatim, path, short_named};
+  return {short_named, path, verbatim};
+}
+
 EnginePath Failed(std::string error) { return EnginePath{{}, std::move(error), std::nullopt}; }
 
 // Why a path with a name that has a Windows form has no engine path.
@@ -106,26 +119,21 @@ EnginePath EnginePathOf(const std::wstring& path) {
 EnginePath EnginePathOfEntry(const std::wstring& folder, const std::wstring& name, const std::wstring& short_name) {
   const NameForm form = FormOfName(std::u16string(name.begin(), name.end()));
   if (form == NameForm::Separator) return Failed(kNoWindowsForm);
-  const std::wstring path = JoinWide(folder, name.c_str());
-  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
   bool another_file = false;
   if (form == NameForm::Plain) {
+    const std::wstring path = JoinWide(folder, name.c_str());
+    const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
     if (const std::optional<std::string> ansi = FittingAnsi(path)) return EnginePath{*ansi, {}, std::nullopt};
     if (const std::optional<FileIdentity> truth = IdentityOfPath(path))
       if (std::optional<EnginePath> proven = Proven({path, short_named}, *truth, another_file)) return *proven;
     return NoEnginePath(path, another_file);
   }
-  // No path names it as it is: the listing says which file it is. A
-  // verbatim path keeps a trailing dot or a device name a file; the short
-  // name stands in for a forbidden character (which a verbatim path may read
-  // as a wildcard).
+  // No path names it as it is: the listing says which file it is.
   const std::optional<ListedFile> listed = FindListed(folder, name);
-  const std::wstring verbatim = VerbatimChild(folder, name);
-  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
-                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
-                                                   : std::vector<std::wstring>{short_named, path, verbatim};
   if (listed)
-    if (std::optional<EnginePath> proven = Proven(candidates, listed->identity, another_file)) return *proven;
+    if (std::optional<EnginePath> proven =
+            Proven(SubstitutesOf(folder, name, short_name, form), listed->identity, another_file))
+      return *proven;
   return Failed(another_file ? kAnotherFile : kNoWindowsForm);
 }
 
@@ -135,14 +143,7 @@ std::wstring FolderPathOfEntry(const std::wstring& folder, const std::wstring& n
   if (form == NameForm::Separator) return {};
   const std::optional<ListedFile> listed = FindListed(folder, name);
   if (!listed) return {};
-  const std::wstring verbatim = VerbatimChild(folder, name);
-  const std::wstring path = JoinWide(folder, name.c_str());
-  const std::wstring short_named = short_name.empty() ? std::wstring() : JoinWide(folder, short_name.c_str());
-  // In the order EnginePathOfEntry tries them.
-  const std::vector<std::wstring> candidates = form == NameForm::Verbatim
-                                                   ? std::vector<std::wstring>{verbatim, path, short_named}
-                                                   : std::vector<std::wstring>{short_named, path, verbatim};
-  for (const std::wstring& candidate : candidates) {
+  for (const std::wstring& candidate : SubstitutesOf(folder, name, short_name, form)) {
     if (candidate.empty()) continue;
     const std::optional<FileIdentity> opened = IdentityOfPath(candidate);
     if (opened && *opened == listed->identity) return candidate;
