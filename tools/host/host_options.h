@@ -31,6 +31,10 @@ struct RepairOptions {
   std::string journal;                   // empty: the default place
 };
 
+// A count of parallel scans as a host's user types it: "1" to "64".
+constexpr int kMaxJobs = 64;
+bool ParseJobs(const std::string& text, int& jobs);
+
 struct ScanOptions {
   std::vector<std::string> paths;        // UTF-8: files and folders
   std::vector<std::string> shown_paths;  // how to show each (shown_path.h); same size or empty

@@ -6,16 +6,16 @@ namespace vexa::vexadesk {
 
 namespace {
 
-// A small count from 0 to `most`; false for anything else.
-bool ParseCount(const std::string& text, int most, int& value) {
+// --check's value: 0 (the full check) to 4, in at most two digits.
+bool ParseCheck(const std::string& text, int& check) {
   if (text.empty() || text.size() > 2) return false;
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + (c - '0');
   }
-  if (n > most) return false;
-  value = n;
+  if (n > 4) return false;
+  check = n;
   return true;
 }
 
@@ -68,7 +68,7 @@ ParsedDeskCommandLine ParseDeskCommandLine(const std::vector<std::string>& args)
     } else if (a == "--lang") {
       o.language = value;
     } else if (a == "-j" || a == "--jobs") {
-      if (!ParseCount(value, 64, o.jobs) || o.jobs == 0) return fail("-j takes a number from 1 to 64, not '" + value + "'");
+      if (!host::ParseJobs(value, o.jobs)) return fail("-j takes a number from 1 to 64, not '" + value + "'");
     } else if (a == "--worker-launcher") {
       o.worker_launcher = value;
     } else if (a == "--journal") {
@@ -77,7 +77,7 @@ ParsedDeskCommandLine ParseDeskCommandLine(const std::vector<std::string>& args)
       if (value.size() != 2 || value[1] != ':') return fail("--linux-root takes a drive such as Z:, not '" + value + "'");
       o.linux_root = value;
     } else if (a == "--check") {
-      if (!ParseCount(value, 4, o.check)) return fail("--check takes 0 (the full check) or a mode from 1 to 4, not '" + value + "'");
+      if (!ParseCheck(value, o.check)) return fail("--check takes 0 (the full check) or a mode from 1 to 4, not '" + value + "'");
     } else {  // --show-as
       if (value.empty()) return fail("--show-as needs a name");
       if (!pending_shown.empty()) return fail("--show-as '" + pending_shown + "' is followed by another --show-as");

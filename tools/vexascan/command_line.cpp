@@ -17,8 +17,6 @@ constexpr OptionSpec kOptions[] = {
 #include "option_table.inc"
 };
 
-constexpr int kMaxJobs = 64;
-
 unsigned MaskOf(Command c) {
   switch (c) {
     case Command::Scan: return kScan;
@@ -52,18 +50,6 @@ const OptionSpec* FindShort(char c) {
   return nullptr;
 }
 
-bool ParseJobs(const std::string& text, int& jobs) {
-  if (text.empty() || text.size() > 2) return false;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > kMaxJobs) return false;
-  jobs = n;
-  return true;
-}
-
 // `pending_shown` holds a --show-as still waiting for its path.
 std::string Apply(const OptionSpec& option, const std::string& value, Options& o, std::string& pending_shown) {
   const std::string_view name = option.long_name;
@@ -78,7 +64,7 @@ std::string Apply(const OptionSpec& option, const std::string& value, Options& o
     o.libraries.push_back(value);
     o.shown_libraries.push_back(std::exchange(pending_shown, {}));
   } else if (name == "jobs") {
-    if (!ParseJobs(value, o.jobs)) return "-j takes a number of parallel scans from 1 to 64, not '" + value + "'";
+    if (!host::ParseJobs(value, o.jobs)) return "-j takes a number of parallel scans from 1 to 64, not '" + value + "'";
   } else if (name == "show-as") {
     if (value.empty()) return "--show-as needs a name";
     if (!pending_shown.empty()) return "--show-as '" + pending_shown + "' is followed by another --show-as, not a path";

@@ -21,6 +21,13 @@ got=$(printf '%s\n' "${args[@]}")
 want=$'--lang\nzh_CN.UTF-8\n--worker-launcher\n'"$lane"$'\n--linux-root\nZ:\n--check\n2\n--show-as\nmy.lib\n--lib\n'"$w"$'\\my.lib\n-j\n3\n--show-as\n下载 文件夹\n'"$w"$'\\下载 文件夹\nC:\\windows\n--show-as\n-odd\n'"$w"$'\\-odd'
 [ "$got" = "$want" ] || fail "desk arguments: $(echo "$got" | tr '\n' ' ')"
 
+# A journal named in Linux form is the file ./vexa undo --journal finds.
+args=()
+convert_desk_arguments --journal j.txt --lib 'C:\x.lib' --worker-launcher lane
+got=$(printf '%s\n' "${args[@]:6}")
+want="--journal"$'\n'"$w"$'\\j.txt\n--lib\nC:\\x.lib\n--worker-launcher\n'"$w"$'\\lane'
+[ "$got" = "$want" ] || fail "desk path options: $(echo "$got" | tr '\n' ' ')"
+
 export XDG_DATA_HOME="$work/data"
 desktop_entry >/dev/null
 entry="$XDG_DATA_HOME/applications/vexa-desk.desktop"
