@@ -9,4 +9,10 @@ std::wstring NativePath(const std::wstring& path) {
   return native + path;
 }
 
+std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
 }  // namespace vexa::platform

@@ -12,6 +12,10 @@ namespace vexa::platform {
 
 std::wstring NativePath(const std::wstring& path);
 
+// A path the platform answers in verbatim form ("\\?\C:\a",
+// "\\?\UNC\server\share\a") in its plain form; any other path as it is.
+std::wstring WithoutVerbatimPrefix(const std::wstring& path);
+
 }  // namespace vexa::platform
 
 #endif

@@ -97,8 +97,7 @@ DWORD SetOpenFileAttributes(HANDLE file, DWORD attributes) {
 
 bool OpenFilePath(HANDLE file, std::wstring* path) {
   if (!platform::FinalPathOf(file, path)) return false;
-  if (path->compare(0, 8, L"\\\\?\\UNC\\") == 0) path->replace(0, 8, L"\\\\");
-  else if (path->compare(0, 4, L"\\\\?\\") == 0) path->erase(0, 4);
+  *path = platform::WithoutVerbatimPrefix(*path);
   return true;
 }
 

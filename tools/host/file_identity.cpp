@@ -6,6 +6,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/link_check.h"
+#include "platform/native_path.h"
 #include "platform/unique_handle.h"
 #include "tools/host/windows_name.h"
 
@@ -22,8 +23,6 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kNoFollow = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
-constexpr wchar_t kVerbatim[] = L"\\\\?\\";
-constexpr wchar_t kVerbatimUnc[] = L"\\\\?\\UNC\\";
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 
 }  // namespace
@@ -89,17 +88,11 @@ std::optional<ListedFile> FindListed(const std::wstring& folder, const std::wstr
   }
 }
 
-std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
-  if (path.compare(0, 8, kVerbatimUnc) == 0) return L"\\\\" + path.substr(8);
-  if (path.compare(0, 4, kVerbatim) == 0) return path.substr(4);
-  return path;
-}
-
 std::wstring FinalPathOf(const std::wstring& path) {
   const platform::UniqueFile file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, kNoFollow, nullptr));
   std::wstring final_path;
   if (!file || !platform::FinalPathOf(file.get(), &final_path)) return {};
-  return WithoutVerbatimPrefix(final_path);
+  return platform::WithoutVerbatimPrefix(final_path);
 }
 
 namespace {

@@ -62,9 +62,6 @@ class LinkCheck {
   std::wstring resolved_folder_;
 };
 
-// `path` without a leading `\\?\` (`\\?\UNC\` becomes `\\`).
-std::wstring WithoutVerbatimPrefix(const std::wstring& path);
-
 }  // namespace vexa::host
 
 #endif
