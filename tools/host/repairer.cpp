@@ -271,7 +271,8 @@ void Repairer::Repair(IReportItem* item, const std::string& shown, std::optional
   const DWORD reason = GetLastError();
   // The outcome only helps undo tell a pending restart operation from one
   // that failed; the old state is already safe on disk.
-  journal_.Append(FormatEntryEnd(OutcomeOf(hr)), &error);
+  if (!journal_.Append(FormatEntryEnd(OutcomeOf(hr)), &error))
+    output_.Message("the outcome of the repair of " + plan.target + " is not in the journal: " + error);
   const std::string code = " (" + Hex32(static_cast<unsigned long>(hr)) + ")";
   const bool file = plan.type.value_or(-1) == VEXA_ITEM_FILE;
   const bool spared = fileAction && *fileAction != options_.action;
