@@ -131,7 +131,11 @@ FileActionOutcome ActOnExaminedFile(const std::wstring& path, bool rename, const
   }
   if ((error = CheckEntry(file.get(), real, examined)) != ERROR_SUCCESS) return Failed(error);
   const FileIdentity identity = platform::IdentityOf(file.get());
-  const DWORD attributes = GetFileAttributesW(real.c_str());
+  // Read through the handle checked, not by the name: what is put back on
+  // failure is that file's own attributes.
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const DWORD attributes =
+      GetFileInformationByHandle(file.get(), &info) ? info.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
   // A read-only file goes too.
   SetOpenFileAttributes(file.get(), 0);
 

@@ -49,7 +49,8 @@ FileActionOutcome ActByPath(const std::string& path, bool rename) {
   const std::string target = rename ? path + kQuarantineSuffix : std::string();
   if (!Exists(path)) return {E_FAIL, ERROR_FILE_NOT_FOUND};
   if (rename && Exists(target)) return {E_FAIL, ERROR_ALREADY_EXISTS};
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD read = GetFileAttributesA(path.c_str());
+  const DWORD attributes = read == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : read;
   SetFileAttributesA(path.c_str(), 0);
   if (rename ? MoveFileA(path.c_str(), target.c_str()) : DeleteFileA(path.c_str())) {
     if (!Exists(path) && (!rename || Exists(target))) return {S_OK, ERROR_SUCCESS};
